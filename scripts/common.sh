@@ -1,0 +1,20 @@
+# Shared by run.sh and test.sh: install, start the server, configure and build.
+# shellcheck shell=bash
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(cd "$here/.." && pwd)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+prepare() {
+  "$here/install-deps.sh"
+  "$here/fb-start.sh"
+  cmake --preset default -S "$top" >/dev/null
+  cmake --build "$top/build" -j "$(nproc)"
+}
+
+# The administrator password the Firebird package set (root-only file).
+admin_password() {
+  as_root sh -c '. /etc/firebird/3.0/SYSDBA.password 2>/dev/null && printf %s "$ISC_PASSWORD"'
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs from Debian everything the build, the tests and the local Firebird server need.
+# Idempotent: packages already present are left alone. Runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgtest-dev libgmock-dev zlib1g-dev
+  firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+  fonts-liberation2 fontconfig
+  xvfb xauth
+  iproute2 procps
+)
+if [ "${QOR_WITH_BENCH:-}" = 1 ]; then
+  packages+=(libsoci-dev libsoci-firebird4.0 clang)
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  # Without a preseeded password the Firebird package writes a random administrator
+  # password to /etc/firebird/3.0/SYSDBA.password; the README tells the operator so.
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local Firebird server and runs the whole test
+# suite (unit tests and the tests against the real server; window tests under Xvfb).
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+prepare
+
+export QOR_FB_USER=${QOR_FB_USER:-SYSDBA}
+if [ -z "${QOR_FB_PASSWORD:-}" ]; then
+  QOR_FB_PASSWORD=$(admin_password)
+  export QOR_FB_PASSWORD
+fi
+export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-/usr/share/fonts/truetype/liberation2}
+
+cd "$top/build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@" </dev/null

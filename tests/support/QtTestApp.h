@@ -1,0 +1,18 @@
+// One QApplication for a widget test program, on Qt's offscreen platform unless the test
+// run provides a display of its own (scripts/test.sh runs under Xvfb).
+#pragma once
+
+#include <QApplication>
+
+namespace qttest {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "qorsetup-test";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+}  // namespace qttest
