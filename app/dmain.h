@@ -1,28 +1,59 @@
-// The setup window: the operator's three inputs and the seed choice, the button that runs
-// the whole setup, and (as members) the database components that the run uses.
+// The setup window: the operator's three inputs and the seed choice, "..." for the location
+// dialog, and "Datenbank anlegen", which runs the whole setup (BStartClick).
 #pragma once
 
 #include <QWidget>
+
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace Ui {
 class Tfmain;
 }
 class Tfselectpfad;
 
+// A setup step that failed on the file side (the template could not be placed).
+class ESetupError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 class Tfmain : public QWidget {
   Q_OBJECT
 public:
-  explicit Tfmain(Tfselectpfad* fselectpfad = nullptr, QWidget* parent = nullptr);
+  explicit Tfmain(QWidget* parent = nullptr);
   ~Tfmain() override;
 
   Ui::Tfmain& Controls() { return *ui_; }
+
+  // The folder the program works from: the state file and the template live here. It is
+  // the executable's folder; tests point it elsewhere.
+  const std::string& ProgramFolder() const { return programFolder_; }
+  void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+
+  std::string StateFileName() const { return programFolder_ + "database.ini"; }
+  std::string TemplateFileName() const { return programFolder_ + "db/emtpy.gdb"; }
+
+  // The location dialog that "..." opens; created after this window, so linked afterwards.
+  void SetLocationDialog(Tfselectpfad* dialog) { fselectpfad_ = dialog; }
 
   void FormCreate();
   void BStartClick();
   void BPfadClick();
 
+  // The server steps of a run (user QOR, the catalogue); until they are wired in, none.
+  std::function<void()> ServerSteps;
+
 private:
+  void PlaceDatabase(const std::string& path);
+
   std::unique_ptr<Ui::Tfmain> ui_;
-  Tfselectpfad* fselectpfad_;
+  Tfselectpfad* fselectpfad_ = nullptr;
+  std::string programFolder_;
 };
+
+// The file system's bytes for a path typed into a window, and back.
+std::string PathFromQt(const QString& text);
+QString PathToQt(const std::string& path);

@@ -1,0 +1,107 @@
+#include "app/Application.h"
+
+#include <QFont>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/Executable.h"
+
+namespace {
+
+MessageBoxHook& Hook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+
+std::string ClassName(const std::exception& e) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && name ? name.get() : typeid(e).name();
+}
+
+bool WantsFullStop(const std::string& message) {
+  return !message.empty() && static_cast<unsigned char>(message.back()) > '.';
+}
+
+}  // namespace
+
+QString ApplicationTitle() {
+  QString name = QString::fromStdString(platform::ExecutableFileName());
+  int dot = name.indexOf('.');
+  if (dot >= 0) name.truncate(dot);
+  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+  return name;
+}
+
+QString MessageToQt(const std::string& message) {
+  QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+void ShowNotice(const QString& text) {
+  if (Hook()) return Hook()(QStringLiteral("notice"), ApplicationTitle(), text);
+  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+QString ErrorDisplayText(const std::string& message) {
+  return MessageToQt(WantsFullStop(message) ? message + "." : message);
+}
+
+void DefaultErrorDisplay(const std::exception& error) {
+  QString text = ErrorDisplayText(error.what());
+  if (Hook()) return Hook()(QStringLiteral("error"), ApplicationTitle(), text);
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    DefaultErrorDisplay(e);
+  }
+}
+
+int ShowStartupFailure(const std::exception& error) {
+  std::string message = error.what();
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&error));
+  std::string text = "Exception " + ClassName(error) + " in Modul " + platform::ExecutableFileName() + " bei " +
+                     address + ".\r\n" + message + (WantsFullStop(message) ? "." : "") + "\r\n";
+  if (Hook()) {
+    Hook()(QStringLiteral("startup"), QStringLiteral("Anwendungsfehler"), MessageToQt(text));
+  } else {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), MessageToQt(text));
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+  }
+  return 1;
+}
+
+void InstallFontSubstitutes() { QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")); }
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    DefaultErrorDisplay(e);
+    return false;
+  }
+}

@@ -1,0 +1,176 @@
+#include "platform/PrivateProfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A line's role: section header, key line, or anything else (kept as it stands).
+struct Line {
+  std::string text;
+  bool isSection = false;
+  std::string name;  // section name or key name, trimmed
+  std::string value; // raw value after "=", for key lines
+};
+
+Line Classify(const std::string& text) {
+  Line l;
+  l.text = text;
+  std::string t = Trim(text);
+  if (!t.empty() && t.front() == '[') {
+    auto close = t.find(']');
+    l.isSection = true;
+    l.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return l;
+  }
+  auto eq = text.find('=');
+  if (eq != std::string::npos) {
+    l.name = Trim(text.substr(0, eq));
+    l.value = text.substr(eq + 1);
+  }
+  return l;
+}
+
+bool ReadLines(const std::string& file, std::vector<Line>& lines, bool& crlf) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  crlf = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      crlf = true;
+    }
+    lines.push_back(Classify(line));
+  }
+  return !in.bad();
+}
+
+std::string Unquote(const std::string& v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+int WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ReadProfileString(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& fallback) {
+  std::vector<Line> lines;
+  bool crlf = false;
+  if (!ReadLines(file, lines, crlf)) return fallback;
+  bool inSection = false;
+  for (const Line& l : lines) {
+    if (l.isSection) {
+      inSection = SameName(l.name, section);
+      continue;
+    }
+    if (inSection && !l.name.empty() && SameName(l.name, key)) {
+      std::string v = Unquote(Trim(l.value));
+      if (v.size() > kProfileValueMax) v.resize(kProfileValueMax);
+      return v;
+    }
+  }
+  return fallback;
+}
+
+int WriteProfileString(const std::string& file, const std::string& section,
+                       const std::string& key, const std::string& value) {
+  // Write through a link to the file it names, so the link stays a link.
+  std::string target = file;
+  char resolved[4096];
+  if (::realpath(file.c_str(), resolved)) target = resolved;
+
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return EACCES;
+  }
+
+  std::vector<Line> lines;
+  bool crlf = false;
+  if (exists && !ReadLines(target, lines, crlf)) return errno ? errno : EIO;
+
+  std::string keyLine = key + "=" + value;
+  int sectionAt = -1, lastInSection = -1, keyAt = -1;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const Line& l = lines[static_cast<size_t>(i)];
+    if (l.isSection) {
+      if (sectionAt >= 0) break;
+      if (SameName(l.name, section)) sectionAt = lastInSection = i;
+      continue;
+    }
+    if (sectionAt < 0) continue;
+    if (!Trim(l.text).empty()) lastInSection = i;
+    if (!l.name.empty() && SameName(l.name, key)) {
+      keyAt = i;
+      break;
+    }
+  }
+  if (keyAt >= 0) {
+    lines[static_cast<size_t>(keyAt)] = Classify(keyLine);
+  } else if (sectionAt >= 0) {
+    lines.insert(lines.begin() + lastInSection + 1, Classify(keyLine));
+  } else {
+    lines.push_back(Classify("[" + section + "]"));
+    lines.push_back(Classify(keyLine));
+  }
+
+  const char* eol = crlf ? "\r\n" : "\n";
+  std::string data;
+  for (const Line& l : lines) data += l.text + eol;
+
+  std::string temp = target + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errno;
+  ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+  int err = WriteAll(fd, data);
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) ::unlink(temp.c_str());
+  return err;
+}
+
+}  // namespace platform

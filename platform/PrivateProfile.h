@@ -1,0 +1,26 @@
+// INI files with the private-profile semantics the setup's state file relies on: section
+// and key names matched without regard to case, values trimmed, one pair of enclosing
+// quotes removed, at most 2047 characters returned; a write replaces a key in place and
+// keeps every other line. A write never leaves the file half-written: the new content goes
+// to a file beside it, which is then renamed over the old one.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The value under [section] key, or `fallback` when the file, section or key is missing or
+// the file cannot be read.
+std::string ReadProfileString(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& fallback);
+
+// Sets [section] key=value, creating file, section and key as needed. Returns 0 on success,
+// else an errno value: the file is then unchanged. A file without any write permission bit
+// counts as read-only even for root, as a read-only file would elsewhere.
+int WriteProfileString(const std::string& file, const std::string& section,
+                       const std::string& key, const std::string& value);
+
+// Longest value a read returns.
+inline constexpr size_t kProfileValueMax = 2047;
+
+}  // namespace platform
