@@ -1,0 +1,56 @@
+// TStringList: the ordered list of text lines behind every Params and SQL property. Owners
+// watch it through two hooks: OnChanging runs before any change and may throw to refuse it
+// (the list is then left as it was); OnChange runs after the change.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class TStringList {
+public:
+  TStringList() = default;
+  TStringList(std::initializer_list<std::string> lines) : lines_(lines) {}
+  // Copies the lines only; hooks belong to the list's owner.
+  TStringList(const TStringList& other) : lines_(other.lines_) {}
+  TStringList& operator=(const TStringList& other) {
+    Assign(other);
+    return *this;
+  }
+
+  int Count() const { return static_cast<int>(lines_.size()); }
+  bool Empty() const { return lines_.empty(); }
+  const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+  const std::string& Strings(int index) const { return (*this)[index]; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+  // Returns the new line's index.
+  int Add(const std::string& line);
+  void Insert(int index, const std::string& line);
+  void Set(int index, const std::string& line);
+  void Delete(int index);
+  void Clear();
+  void Assign(const TStringList& other);
+  void Assign(const std::vector<std::string>& lines);
+
+  // Every line followed by CR LF.
+  std::string Text() const;
+  // Splits at CR LF, LF or CR; a final line break does not start a new line.
+  void SetText(const std::string& text);
+
+  // The value after the first "=" of the first line whose name (text before "=") equals
+  // name exactly; empty when there is none.
+  std::string Values(const std::string& name) const;
+  int IndexOfName(const std::string& name) const;
+  int IndexOf(const std::string& line) const;
+
+  std::function<void()> OnChanging;
+  std::function<void()> OnChange;
+
+private:
+  template <typename F>
+  void Change(F&& apply);
+
+  std::vector<std::string> lines_;
+};
