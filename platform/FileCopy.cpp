@@ -57,6 +57,8 @@ int CopyFileExclusive(const std::string& source, const std::string& target) {
   int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (to < 0) {
     int err = errno;
+    struct stat existing {};
+    if (err == EEXIST && ::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) err = EISDIR;
     ::close(from);
     return err;
   }

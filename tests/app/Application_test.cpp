@@ -2,13 +2,16 @@
 // failure box.
 #include "app/Application.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "support/QtTestApp.h"
@@ -20,54 +23,76 @@ struct SeenBox {
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
-  bool closedByKey = false;
 };
 
-// Answers the next modal box with a key press and records what it showed; a box the key
-// does not close is closed by force after two seconds so the test fails instead of hanging.
-void AnswerNextBox(SeenBox& seen, Qt::Key key) {
-  QTimer::singleShot(50, [&seen, key] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+// Answers the next modal box with `act` and records what it showed; a box that `act` does
+// not close is closed by force after a while, so the test fails instead of hanging.
+void AnswerNextBox(SeenBox& seen, std::function<void(QMessageBox*)> act) {
+  QTimer::singleShot(50, [&seen, act] {
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     seen.seen = true;
     seen.title = box->windowTitle();
     seen.text = box->text();
     seen.icon = box->icon();
     seen.buttons = static_cast<int>(box->buttons().size());
-    QTest::keyClick(box, key);
-    QTimer::singleShot(2000, [box, &seen] {
-      if (QApplication::activeModalWidget() == box) box->done(0);
-      else seen.closedByKey = true;
+    act(box);
+    QTimer::singleShot(1500, [box] {
+      if (box) box->done(0);
     });
   });
 }
 
-class NoticeKeys : public ::testing::TestWithParam<Qt::Key> {};
+// Runs `show` (which opens a modal box) and tells whether the box closed well before the
+// forced close.
+bool ClosedPromptly(const std::function<void()>& show) {
+  QElapsedTimer clock;
+  clock.start();
+  show();
+  return clock.elapsed() < 1000;
+}
 
-TEST_P(NoticeKeys, NoticeClosesWithKey) {
+void Press(QMessageBox* box, Qt::Key key) { QTest::keyClick(box, key); }
+
+struct Answer {
+  const char* name;
+  std::function<void(QMessageBox*)> act;
+  friend void PrintTo(const Answer& a, std::ostream* os) { *os << a.name; }
+};
+
+class NoticeAnswers : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(NoticeAnswers, NoticeCloses) {
   qttest::App();
   SeenBox seen;
-  AnswerNextBox(seen, GetParam());
-  ShowNotice(QStringLiteral("Setup wurde schon ausgeführt"));
-  QTest::qWait(2100);
+  AnswerNextBox(seen, GetParam().act);
+  EXPECT_TRUE(ClosedPromptly([] { ShowNotice(QStringLiteral("Setup wurde schon ausgeführt")); }));
   ASSERT_TRUE(seen.seen);
-  EXPECT_TRUE(seen.closedByKey);
   EXPECT_EQ(seen.title, ApplicationTitle());
   EXPECT_EQ(seen.text, QStringLiteral("Setup wurde schon ausgeführt"));
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   EXPECT_EQ(seen.buttons, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, NoticeKeys, ::testing::Values(Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space));
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NoticeAnswers,
+    ::testing::Values(Answer{"Enter", [](QMessageBox* b) { Press(b, Qt::Key_Return); }},
+                      Answer{"Escape", [](QMessageBox* b) { Press(b, Qt::Key_Escape); }},
+                      Answer{"OkButton",
+                             [](QMessageBox* b) {
+                               ASSERT_EQ(b->buttons().size(), 1);
+                               EXPECT_EQ(b->buttons().first()->text(), QStringLiteral("OK"));
+                               b->buttons().first()->click();
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorBox, ShowsStopIconAndFullStop) {
   qttest::App();
   SeenBox seen;
-  AnswerNextBox(seen, Qt::Key_Return);
-  DefaultErrorDisplay(std::runtime_error("In /x/database.ini kann nicht geschrieben werden"));
-  QTest::qWait(2100);
+  AnswerNextBox(seen, [](QMessageBox* b) { Press(b, Qt::Key_Return); });
+  EXPECT_TRUE(ClosedPromptly(
+      [] { DefaultErrorDisplay(std::runtime_error("In /x/database.ini kann nicht geschrieben werden")); }));
   ASSERT_TRUE(seen.seen);
-  EXPECT_TRUE(seen.closedByKey);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.title, ApplicationTitle());
   EXPECT_EQ(seen.text, QStringLiteral("In /x/database.ini kann nicht geschrieben werden."));

@@ -137,6 +137,7 @@ struct CopyFailure {
   const char* name;
   std::function<std::string(const fs::path& dir)> prepare;  // returns the path to type
   const char* reason;
+  friend void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class CopyFailures : public SetupRun, public ::testing::WithParamInterface<CopyFailure> {};
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_directory(d / "folder.gdb");
                       return (d / "folder.gdb").string();
                     },
-                    "Die Datei existiert bereits"},
+                    "Ist ein Verzeichnis"},
         CopyFailure{"FolderMissing", [](const fs::path& d) { return (d / "missing" / "qor.gdb").string(); },
                     "Datei oder Verzeichnis nicht gefunden"},
         CopyFailure{"NoRights",

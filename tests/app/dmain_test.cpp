@@ -64,7 +64,9 @@ TEST(SetupWindow, LayoutTable) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(p.parent));
     EXPECT_EQ(w->geometry(), QRect(p.x, p.y, p.w, p.h));
-    if (p.text) EXPECT_EQ(TextOf(w), QString::fromUtf8(p.text));
+    if (p.text) {
+      EXPECT_EQ(TextOf(w), QString::fromUtf8(p.text));
+    }
   }
 }
 
@@ -112,7 +114,7 @@ TEST(SetupWindow, FontStandsInForMsSansSerifAndHasTheUmlauts) {
   QFontInfo info(fmain.Controls().CSchlagworte->font());
   EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans"));
   QFontMetrics metrics(fmain.font());
-  for (QChar ch : QStringLiteral("äöüÄÖÜß")) EXPECT_TRUE(metrics.inFont(ch)) << ch.unicode();
+  for (QChar ch : QStringLiteral("äöüÄÖÜß")) EXPECT_TRUE(metrics.inFont(ch)) << int(ch.unicode());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct ReadCase {
   const char* name;
   const char* content;  // nullptr: no file at all
   const char* expected;
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadTable : public ::testing::TestWithParam<ReadCase> {};
