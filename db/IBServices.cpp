@@ -1,0 +1,234 @@
+// The service manager connection: the service parameter block, the service name, attach and
+// detach, and the query and start primitives. Relies on the client library binding (IBIntf),
+// the error family (IBUtils) and the shared line reading of parameter blocks (IBParamBlock).
+#include "db/IBServices.h"
+
+#include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
+#include "db/IBParamBlock.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+struct TServiceParamName {
+  const char* name;
+  std::uint8_t code;
+  bool accepted;
+};
+
+// Only the login travels in this block; the other published names are known but refused.
+constexpr TServiceParamName ServiceParamNames[] = {
+    {"user_name", isc_spb_user_name, true},
+    {"sys_user_name", isc_spb_sys_user_name, false},
+    {"sys_user_name_enc", isc_spb_sys_user_name_enc, false},
+    {"password", isc_spb_password, true},
+    {"password_enc", isc_spb_password_enc, false},
+    {"command_line", isc_spb_command_line, false},
+    {"db_name", isc_spb_dbname, false},
+    {"verbose", isc_spb_verbose, false},
+    {"options", isc_spb_options, false},
+    {"connect_timeout", isc_spb_connect_timeout, false},
+    {"dummy_packet_interval", isc_spb_dummy_packet_interval, false},
+    {"sql_role_name", isc_spb_sql_role_name, false},
+};
+
+constexpr std::size_t MaxLength16 = std::numeric_limits<unsigned short>::max();
+
+}  // namespace
+
+std::string BuildServiceParamBlock(const TStringList& params) {
+  TParamBlockWriter block;
+  block.Byte(isc_spb_version);
+  block.Byte(isc_spb_current_version);
+  for (const std::string& line : params.Lines()) {
+    TParamLine item = ReadParamLine(line, "isc_spb_", TLineWithoutEquals::EmptyName);
+    if (item.skip) continue;
+    const auto* entry = std::find_if(std::begin(ServiceParamNames), std::end(ServiceParamNames),
+                                     [&](const TServiceParamName& n) { return item.key == n.name; });
+    if (entry == std::end(ServiceParamNames)) RaiseClientError(ceSPBConstantUnknown);
+    if (!entry->accepted) RaiseClientError(ceSPBConstantNotSupported);
+    block.Text(entry->code, item.value, item.name);
+  }
+  return block.Take();
+}
+
+std::string ServiceManagerName(TProtocol protocol, const std::string& serverName) {
+  switch (protocol) {
+    case TProtocol::TCP:
+      return serverName + ":service_mgr";
+    case TProtocol::SPX:
+      return serverName + "@service_mgr";
+    case TProtocol::NamedPipe:
+      return "\\\\" + serverName + "\\service_mgr";
+    case TProtocol::Local:
+      break;
+  }
+  return "service_mgr";
+}
+
+TIBCustomService::TIBCustomService() {
+  RequireClientLibrary();
+  params_.OnChanging = [this] { RequireDetached(); };
+  params_.OnChange = [this] { paramsChanged_ = true; };
+}
+
+TIBCustomService::~TIBCustomService() {
+  if (!Active()) return;
+  try {
+    Detach();
+  } catch (...) {
+    // Nothing can report a failed logout from a destructor; the handle is gone either way.
+  }
+}
+
+void TIBCustomService::SetActive(bool value) {
+  if (loading_) {
+    streamedActive_ = value;
+    return;
+  }
+  if (value == Active()) return;
+  if (value)
+    Attach();
+  else
+    Detach();
+}
+
+void TIBCustomService::SetServerName(const std::string& value) {
+  if (value == serverName_) return;
+  RequireDetached();
+  serverName_ = value;
+}
+
+void TIBCustomService::SetProtocol(TProtocol value) {
+  if (value == protocol_) return;
+  RequireDetached();
+  protocol_ = value;
+  if (value == TProtocol::Local) serverName_.clear();
+}
+
+void TIBCustomService::SetBufferSizeValue(int value) {
+  if (value == bufferSize_) return;
+  bufferSize_ = value;
+  if (outputAllocated_) outputBuffer_.assign(static_cast<std::size_t>(std::max(value, 0)), '\0');
+}
+
+std::string_view TIBCustomService::ReceivedReply() const {
+  return std::string_view(outputBuffer_.data(), std::min(outputBuffer_.size(), MaxLength16));
+}
+
+void TIBCustomService::Loaded() {
+  loading_ = false;
+  if (streamedActive_ && !Active()) Attach();
+}
+
+void TIBCustomService::RequireAttached() {
+  if (streamedActive_ && !Active()) Loaded();
+  if (serviceHandle_ == 0) RaiseClientError(ceServiceNotActive);
+}
+
+void TIBCustomService::RequireDetached() {
+  if (serviceHandle_ != 0) RaiseClientError(ceServiceActive);
+}
+
+void TIBCustomService::FailServerCall() {
+  serviceHandle_ = 0;
+  RaiseServerError();
+}
+
+void TIBCustomService::Trace(const char* what) const {
+  TraceNotify(traceFlags_, tfService, std::string(what) + " " + ServiceName());
+}
+
+void TIBCustomService::Login() {
+  if (!OnLogin) RaiseClientError(ceOperationCancelled);
+  TStringList login(params_);
+  try {
+    OnLogin(*this, login);
+  } catch (...) {
+    RaiseClientError(ceOperationCancelled);
+  }
+  params_.Assign(login);
+}
+
+void TIBCustomService::Attach() {
+  RequireDetached();
+  if (serverName_.empty() && protocol_ != TProtocol::Local) RaiseClientError(ceServerNameMissing);
+  if (loginPrompt_) Login();
+  // The flag is cleared only once the block is built, so a refused line is refused again
+  // at the next attach instead of a partial or stale block going out.
+  if (paramsChanged_) {
+    paramBlock_ = BuildServiceParamBlock(params_);
+    paramsChanged_ = false;
+  }
+  std::string name = ServiceName();
+  ISC_STATUS result = ClientApi().isc_service_attach(
+      StatusVector(), static_cast<unsigned short>(std::min(name.size(), MaxLength16)), name.data(),
+      &serviceHandle_, static_cast<unsigned short>(paramBlock_.size()), paramBlock_.data());
+  if (result > 0) FailServerCall();
+  if (OnAttach) OnAttach(*this);
+  Trace("Attach");
+}
+
+void TIBCustomService::Detach() {
+  RequireAttached();
+  ISC_STATUS result = ClientApi().isc_service_detach(StatusVector(), &serviceHandle_);
+  if (result > 0) FailServerCall();
+  serviceHandle_ = 0;
+  Trace("Detach");
+}
+
+void TIBCustomService::QueryService() {
+  if (QueryRequest.empty() || QueryRequest.size() > MaxLength16) {
+    QueryRequest.clear();
+    RaiseClientError(ceQueryParamsError);
+  }
+  std::string request = std::move(QueryRequest);
+  QueryRequest.clear();
+  if (!outputAllocated_) {
+    outputBuffer_.assign(static_cast<std::size_t>(std::max(bufferSize_, 0)), '\0');
+    outputAllocated_ = true;
+  }
+  ISC_STATUS result = ClientApi().isc_service_query(
+      StatusVector(), &serviceHandle_, nullptr, 0, nullptr, static_cast<unsigned short>(request.size()),
+      request.data(), static_cast<unsigned short>(ReceivedReply().size()), outputBuffer_.data());
+  if (result > 0) FailServerCall();
+  Trace("Query");
+}
+
+void TIBControlService::ServiceStart() {
+  RequireAttached();
+  PrepareStartRequest();
+  SendStartRequest();
+}
+
+void TIBControlService::SendStartRequest() {
+  if (StartRequest.empty() || StartRequest.size() > MaxLength16) {
+    StartRequest.clear();
+    RaiseClientError(ceStartParamsError);
+  }
+  std::string request = std::move(StartRequest);
+  StartRequest.clear();
+  ISC_STATUS result = ClientApi().isc_service_start(StatusVector(), ServiceHandlePtr(), nullptr,
+                                                    static_cast<unsigned short>(request.size()), request.data());
+  if (result > 0) FailServerCall();
+  Trace("Start");
+}
+
+void TIBControlService::AppendStartParam(const std::string& value, char tag) {
+  if (value.empty()) return;
+  if (value.size() > MaxLength16) RaiseClientError(ceStartParamsError);
+  StartRequest += tag;
+  StartRequest += static_cast<char>(value.size() & 0xFF);
+  StartRequest += static_cast<char>((value.size() >> 8) & 0xFF);
+  StartRequest += value;
+}
+
+void TIBControlService::AppendStartParam(std::int32_t value, char tag) {
+  auto bits = static_cast<std::uint32_t>(value);
+  StartRequest += tag;
+  for (int shift = 0; shift < 32; shift += 8) StartRequest += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+void TIBConfigService::ServiceStart() { RaiseClientError(ceUseSpecificProcedures); }

@@ -1,0 +1,259 @@
+// The service connection without a server: the service parameter block byte for byte, the
+// service name per protocol, the start request items, and the rules that refuse a change or a
+// call before anything is sent.
+#include "db/IBServices.h"
+
+#include "db/IBErrorCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+int ClientErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.EngineCode(), 0);
+    return e.SqlCode();
+  }
+  return -1;
+}
+
+struct BlockCase {
+  const char* title;
+  std::vector<std::string> lines;
+  std::string block;  // expected bytes; empty when errorCode is set
+  int errorCode = 0;
+};
+
+class ServiceParamBlock : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(ServiceParamBlock, BuildsBytesOrRefuses) {
+  const BlockCase& c = GetParam();
+  TStringList params;
+  params.Assign(c.lines);
+  if (c.errorCode) {
+    EXPECT_EQ(ClientErrorOf([&] { BuildServiceParamBlock(params); }), c.errorCode);
+  } else {
+    EXPECT_EQ(BuildServiceParamBlock(params), c.block);
+  }
+}
+
+const std::string kLong255(255, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceParamBlock,
+    testing::Values(
+        BlockCase{"NoLines", {}, Bytes({2, 2})},
+        BlockCase{"LoginOf13Bytes",
+                  {"user_name=kuigrk", "password=x"},
+                  Bytes({2, 2, 28, 6, 'k', 'u', 'i', 'g', 'r', 'k', 29, 1, 'x'})},
+        BlockCase{"UpperCasePrefixAccepted", {"ISC_SPB_USER_NAME=a"}, Bytes({2, 2, 28, 1, 'a'})},
+        BlockCase{"LeadingBlankRefused", {" user_name=a"}, "", ceSPBConstantUnknown},
+        BlockCase{"TrailingBlankRefused", {"user_name =a"}, "", ceSPBConstantUnknown},
+        BlockCase{"ValueKeepsEquals", {"user_name=a=b"}, Bytes({2, 2, 28, 3, 'a', '=', 'b'})},
+        BlockCase{"ValueKeepsBlanks", {"password= x "}, Bytes({2, 2, 29, 3, ' ', 'x', ' '})},
+        BlockCase{"EmptyValue", {"password="}, Bytes({2, 2, 29, 0})},
+        BlockCase{"SkippedLines", {"", "no equals sign", "=value", "  =x"}, Bytes({2, 2})},
+        BlockCase{"RepeatedLinesInOrder",
+                  {"user_name=a", "password=b", "user_name=c", "password=d"},
+                  Bytes({2, 2, 28, 1, 'a', 29, 1, 'b', 28, 1, 'c', 29, 1, 'd'})},
+        BlockCase{"DbNameRefused", {"db_name=x"}, "", ceSPBConstantNotSupported},
+        BlockCase{"RoleRefused", {"user_name=a", "isc_spb_sql_role_name=r"}, "", ceSPBConstantNotSupported},
+        BlockCase{"UnknownName", {"lc_ctype=WIN1252"}, "", ceSPBConstantUnknown},
+        BlockCase{"ValueOver255", {"user_name=a", "password=" + kLong255 + "q"}, "", ceParamValueTooLong}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.title); });
+
+TEST(ServiceParamBlock, ValueOf255BytesFits) {
+  TStringList params{"password=" + kLong255};
+  std::string block = BuildServiceParamBlock(params);
+  ASSERT_EQ(block.size(), 2u + 2u + 255u);
+  EXPECT_EQ(block.substr(0, 4), Bytes({2, 2, 29, 255}));
+}
+
+TEST(ServiceParamBlock, TooLongValueNamesTheParameter) {
+  TStringList params{"Password=" + kLong255 + "q"};
+  try {
+    BuildServiceParamBlock(params);
+    FAIL() << "no error";
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.SqlCode(), ceParamValueTooLong);
+    EXPECT_EQ(e.Message(), "Der Wert des Parameters Password ist länger als 255 Bytes.");
+  }
+}
+
+TEST(ServiceManagerName, FollowsTheProtocol) {
+  EXPECT_EQ(ServiceManagerName(TProtocol::TCP, "localhost"), "localhost:service_mgr");
+  EXPECT_EQ(ServiceManagerName(TProtocol::SPX, "srv"), "srv@service_mgr");
+  EXPECT_EQ(ServiceManagerName(TProtocol::NamedPipe, "srv"), "\\\\srv\\service_mgr");
+  EXPECT_EQ(ServiceManagerName(TProtocol::Local, "localhost"), "service_mgr");
+}
+
+// Opens the start request to the test.
+class TStartProbe : public TIBControlAndQueryService {
+public:
+  using TIBControlService::AppendStartParam;
+  using TIBControlService::SendStartRequest;
+  using TIBCustomService::QueryService;
+  std::string& Request() { return StartRequest; }
+  std::string& Query() { return QueryRequest; }
+};
+
+TEST(StartRequest, AppendsTextAndNumberItems) {
+  TStartProbe service;
+  service.AppendStartParam(std::string("QOR"), 7);
+  service.AppendStartParam(std::string(), 10);  // empty text: no item
+  service.AppendStartParam(0, 5);
+  service.AppendStartParam(-2, 6);
+  service.AppendStartParam(0x01020304, 6);
+  service.AppendStartParam(std::string(300, 'x'), 8);
+  std::string expected = Bytes({7, 3, 0, 'Q', 'O', 'R', 5, 0, 0, 0, 0, 6, 0xFE, 0xFF, 0xFF, 0xFF, 6, 4, 3, 2, 1,
+                                8, 0x2C, 0x01}) +
+                         std::string(300, 'x');
+  EXPECT_EQ(service.Request(), expected);
+}
+
+TEST(StartRequest, EmptyRequestsAreRefusedBeforeSending) {
+  TStartProbe service;
+  EXPECT_EQ(ClientErrorOf([&] { service.SendStartRequest(); }), ceStartParamsError);
+  EXPECT_EQ(ClientErrorOf([&] { service.QueryService(); }), ceQueryParamsError);
+}
+
+TEST(StartRequest, FailedSendStillClearsTheRequest) {
+  // Not attached: the client library refuses the handle, and the request is gone anyway.
+  TStartProbe service;
+  service.Request() = Bytes({7});
+  EXPECT_THROW(service.SendStartRequest(), EIBInterBaseError);
+  EXPECT_TRUE(service.Request().empty());
+  service.Query() = Bytes({68});
+  EXPECT_THROW(service.QueryService(), EIBInterBaseError);
+  EXPECT_TRUE(service.Query().empty());
+  EXPECT_FALSE(service.Active());
+}
+
+TEST(ServiceConnection, DefaultsOfANewObject) {
+  TIBControlAndQueryService service;
+  EXPECT_FALSE(service.Active());
+  EXPECT_EQ(service.ServiceHandle(), 0u);
+  EXPECT_TRUE(service.ServerName().empty());
+  EXPECT_EQ(service.Protocol(), TProtocol::Local);
+  EXPECT_TRUE(service.Params().Empty());
+  EXPECT_TRUE(service.LoginPrompt());
+  EXPECT_EQ(service.TraceFlags(), 0u);
+  EXPECT_EQ(service.BufferSize(), 32000);
+  EXPECT_TRUE(service.ParamsChanged());
+}
+
+TEST(ServiceConnection, ChecksBeforeAttachSendNothing) {
+  struct Case {
+    const char* title;
+    std::function<void(TIBCustomService&)> setup;
+    int errorCode;
+  };
+  const Case cases[] = {
+      {"RemoteWithoutServerName", [](TIBCustomService& s) { s.SetProtocol(TProtocol::TCP); }, ceServerNameMissing},
+      {"LoginPromptWithoutHandler",
+       [](TIBCustomService& s) {
+         s.SetProtocol(TProtocol::TCP);
+         s.SetServerName("localhost");
+       },
+       ceOperationCancelled},
+      {"RefusedLine",
+       [](TIBCustomService& s) {
+         s.SetLoginPrompt(false);
+         s.Params().Add("db_name=x");
+       },
+       ceSPBConstantNotSupported},
+      {"UnknownLine",
+       [](TIBCustomService& s) {
+         s.SetLoginPrompt(false);
+         s.Params().Add("user=x");
+       },
+       ceSPBConstantUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TIBCustomService service;
+    c.setup(service);
+    EXPECT_EQ(ClientErrorOf([&] { service.SetActive(true); }), c.errorCode);
+    EXPECT_FALSE(service.Active());
+  }
+}
+
+TEST(ServiceConnection, RefusedLineIsRefusedAgainAtTheNextAttach) {
+  TIBCustomService service;
+  service.SetLoginPrompt(false);
+  service.Params().Add("user_name=a");
+  service.Params().Add("verbose=1");
+  EXPECT_EQ(ClientErrorOf([&] { service.Attach(); }), ceSPBConstantNotSupported);
+  EXPECT_TRUE(service.ParamsChanged());
+  EXPECT_EQ(ClientErrorOf([&] { service.Attach(); }), ceSPBConstantNotSupported);
+  EXPECT_TRUE(service.ParamBlock().empty());
+}
+
+TEST(ServiceConnection, LoginHandlerEditsTheLinesOrRefuses) {
+  TIBCustomService service;
+  service.SetProtocol(TProtocol::TCP);
+  service.SetServerName("localhost");
+  service.Params().Add("user_name=a");
+  service.OnLogin = [](TIBCustomService&, TStringList& lines) { lines.Add("sql_role_name=r"); };
+  // The handler's lines become Params, and the refused role line stops the attach.
+  EXPECT_EQ(ClientErrorOf([&] { service.Attach(); }), ceSPBConstantNotSupported);
+  EXPECT_EQ(service.Params().Lines(), (std::vector<std::string>{"user_name=a", "sql_role_name=r"}));
+
+  service.OnLogin = [](TIBCustomService&, TStringList&) { throw std::runtime_error("cancel"); };
+  EXPECT_EQ(ClientErrorOf([&] { service.Attach(); }), ceOperationCancelled);
+}
+
+TEST(ServiceConnection, DetachWhenNotAttached) {
+  TIBCustomService service;
+  service.SetActive(false);
+  EXPECT_FALSE(service.Active());
+  EXPECT_EQ(ClientErrorOf([&] { service.Detach(); }), ceServiceNotActive);
+}
+
+TEST(ServiceConnection, LocalProtocolClearsServerName) {
+  TIBCustomService service;
+  service.SetProtocol(TProtocol::NamedPipe);
+  service.SetServerName("srv");
+  EXPECT_EQ(service.ServiceName(), "\\\\srv\\service_mgr");
+  service.SetProtocol(TProtocol::Local);
+  EXPECT_TRUE(service.ServerName().empty());
+  EXPECT_EQ(service.ServiceName(), "service_mgr");
+}
+
+TEST(ServiceConnection, ActiveWrittenWhileLoadingIsOnlyRecorded) {
+  TIBCustomService service;
+  service.BeginLoading();
+  service.SetActive(true);
+  EXPECT_FALSE(service.Active());
+  // Loading ends: the recorded value attaches, and that attach's error comes through.
+  EXPECT_EQ(ClientErrorOf([&] { service.Loaded(); }), ceOperationCancelled);
+  EXPECT_FALSE(service.Loading());
+}
+
+TEST(ConfigService, GenericStartIsRefused) {
+  TIBConfigService service;
+  try {
+    service.ServiceStart();
+    FAIL() << "no error";
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.SqlCode(), 96);
+    EXPECT_EQ(e.Message(),
+              "Generisches ServiceStart ist hier nicht anwendbar: Verwenden Sie spezifische Prozeduren, um die "
+              "Konfigurationsparameter zu setzen.");
+  }
+}
+
+}  // namespace
