@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QFont>
+#include <QWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cxxabi.h>
@@ -94,6 +95,12 @@ int ShowStartupFailure(const std::exception& error) {
 }
 
 void InstallFontSubstitutes() { QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")); }
+
+void FitLayoutFont(QWidget* window) {
+  QFont font = window->font();
+  font.setStretch(95);
+  window->setFont(font);
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -39,6 +39,10 @@ QString MessageToQt(const std::string& message);
 // Maps "MS Sans Serif", which the layouts ask for, to Liberation Sans.
 void InstallFontSubstitutes();
 
+// Liberation Sans runs about 4% wider than the font the layouts were drawn for; narrowing
+// it by that much keeps every caption inside the control the layout gives it.
+void FitLayoutFont(QWidget* window);
+
 // Tests record the boxes instead of showing them: kind is "notice", "error" or "startup".
 using MessageBoxHook = std::function<void(const QString& kind, const QString& caption, const QString& text)>;
 void SetMessageBoxHook(MessageBoxHook hook);

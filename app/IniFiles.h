@@ -2,12 +2,13 @@
 // for one read or one write; each write reaches the disk before it returns.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-class EIniFileException : public std::runtime_error {
+#include "db/IBUtils.h"
+
+class EIniFileException : public Exception {
 public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 class TIniFile {

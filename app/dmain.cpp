@@ -22,6 +22,7 @@ Tfmain::Tfmain(QWidget* parent)
       ui_(std::make_unique<Ui::Tfmain>()),
       programFolder_(platform::ExecutableFolder()) {
   ui_->setupUi(this);
+  FitLayoutFont(this);
   connect(ui_->BStart, &QPushButton::clicked, this, [this] { RunHandler([this] { BStartClick(); }); });
   connect(ui_->BPfad, &QToolButton::clicked, this, [this] { RunHandler([this] { BPfadClick(); }); });
   FormCreate();

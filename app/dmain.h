@@ -6,8 +6,9 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "db/IBUtils.h"
 
 namespace Ui {
 class Tfmain;
@@ -15,9 +16,9 @@ class Tfmain;
 class Tfselectpfad;
 
 // A setup step that failed on the file side (the template could not be placed).
-class ESetupError : public std::runtime_error {
+class ESetupError : public Exception {
 public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 class Tfmain : public QWidget {

@@ -117,4 +117,18 @@ TEST(SetupWindow, FontStandsInForMsSansSerifAndHasTheUmlauts) {
   for (QChar ch : QStringLiteral("äöüÄÖÜß")) EXPECT_TRUE(metrics.inFont(ch)) << int(ch.unicode());
 }
 
+TEST(SetupWindow, EveryCaptionFitsItsControl) {
+  qttest::App();
+  InstallFontSubstitutes();
+  Tfmain fmain;
+  for (auto* label : fmain.findChildren<QLabel*>()) {
+    QFontMetrics m(label->font());
+    EXPECT_LE(m.horizontalAdvance(label->text()), label->width()) << label->objectName().toStdString();
+  }
+  for (auto* button : fmain.findChildren<QAbstractButton*>()) {
+    QFontMetrics m(button->font());
+    EXPECT_LT(m.horizontalAdvance(button->text()), button->width()) << button->objectName().toStdString();
+  }
+}
+
 }  // namespace
