@@ -1,0 +1,397 @@
+// The connection: parameter block, attach, dialect, the ordered close, the lists of
+// transactions and bindings, clients, and the idle timer.
+#include "db/IBDatabase.h"
+
+#include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
+#include "db/IBParamBlock.h"
+#include "db/IBSchema.h"
+
+namespace {
+
+template <typename T>
+int FillFirstEmptySlot(std::vector<T*>& list, T* item) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) {
+      list[i] = item;
+      return static_cast<int>(i);
+    }
+  }
+  list.push_back(item);
+  return static_cast<int>(list.size()) - 1;
+}
+
+template <typename T>
+int CountFilled(const std::vector<T*>& list) {
+  int n = 0;
+  for (T* item : list)
+    if (item) ++n;
+  return n;
+}
+
+bool ValidSlot(int slot, std::size_t size) { return slot >= 0 && static_cast<std::size_t>(slot) < size; }
+
+// The line "name=value" of login set to value: replaced where it stands, else added.
+void SetLoginLine(TStringList& lines, const std::string& name, const std::string& value) {
+  const int i = lines.IndexOfName(name);
+  if (i >= 0)
+    lines.Set(i, name + "=" + value);
+  else
+    lines.Add(name + "=" + value);
+}
+
+}  // namespace
+
+TIBDatabase::TIBDatabase() {
+  RequireClientLibrary();
+  params_.OnChanging = [this] { ParamsChanging(); };
+  params_.OnChange = [this] { paramsChanged_ = true; };
+  internalTransaction_ = std::make_unique<TIBTransaction>();
+  internalTransaction_->SetDefaultDatabase(this);
+  timer_.SetEnabled(false);
+  timer_.SetInterval(0);
+  timer_.SetOnTimer([this] { IdleTick(); });
+  schema_ = std::make_unique<TSchema>(*this);
+}
+
+TIBDatabase::~TIBDatabase() {
+  timer_.SetEnabled(false);
+  try {
+    if (Connected()) ForceClose();
+  } catch (...) {
+    // Nothing may escape a destructor; ForceClose already swallows what it can.
+  }
+  schema_.reset();
+  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+    if (TIBBase* binding = sqlObjects_[i]) {
+      try {
+        binding->DoDatabaseFree();
+      } catch (...) {
+      }
+    }
+  }
+  RemoveSqlObjects();
+  RemoveTransactions();
+  clients_.clear();
+  internalTransaction_.reset();
+}
+
+void TIBDatabase::ParamsChanging() {
+  if (Connected()) RaiseClientError(ceDatabaseOpen);
+}
+
+void TIBDatabase::SetConnected(bool connected) {
+  if (loading_) {
+    streamedConnected_ = connected;
+    return;
+  }
+  if (!connected) {
+    CloseConnection();
+    return;
+  }
+  if (Connected()) return;
+  if (BeforeConnect) BeforeConnect(*this);
+  DoConnect();
+  SendConnectEvent(true);
+  if (AfterConnect) AfterConnect(*this);
+}
+
+void TIBDatabase::CloseConnection() {
+  if (!Connected()) return;
+  if (BeforeDisconnect) BeforeDisconnect(*this);
+  SendConnectEvent(false);
+  DoDisconnect();
+  if (AfterDisconnect) AfterDisconnect(*this);
+}
+
+void TIBDatabase::ForceClose() {
+  if (!Connected()) return;
+  if (BeforeDisconnect) BeforeDisconnect(*this);
+  CloseInternal(true);
+  if (AfterDisconnect) AfterDisconnect(*this);
+}
+
+void TIBDatabase::SendConnectEvent(bool connecting) {
+  // A client may unregister while it is told; work on a copy.
+  const std::vector<Client> clients = clients_;
+  for (const Client& c : clients) {
+    if (c.handler) c.handler(connecting);
+    if (c.dataSet) c.dataSet->ConnectChange(connecting);
+  }
+}
+
+void TIBDatabase::DoConnect() {
+  if (Connected()) RaiseClientError(ceDatabaseOpen);
+  if (databaseName_.empty()) RaiseClientError(ceDatabaseNameMissing);
+
+  std::string loginBlock;
+  const std::string* block = &dpb_;
+  if (loginPrompt_) {
+    TStringList login{"user_name=" + params_.Values("user_name"), "password=" + params_.Values("password")};
+    if (!OnLogin || !OnLogin(*this, login)) RaiseClientError(ceOperationCancelled);
+    // The login's password is sent with this attach only and never stored in Params.
+    TStringList effective(params_);
+    SetLoginLine(effective, "user_name", login.Values("user_name"));
+    SetLoginLine(effective, "password", login.Values("password"));
+    loginBlock = BuildDatabaseParamBlock(effective);
+    block = &loginBlock;
+  } else if (paramsChanged_) {
+    // Cleared only after a successful build, so a refused line is refused again next time
+    // and a stale block is never sent.
+    dpb_ = BuildDatabaseParamBlock(params_);
+    paramsChanged_ = false;
+  }
+
+  const TClientApi& api = ClientApi();
+  if (CallClient(api.isc_attach_database(StatusVector(), static_cast<short>(databaseName_.size()),
+                                         databaseName_.c_str(), &handle_, static_cast<short>(block->size()),
+                                         block->data()),
+                 false) > 0) {
+    handle_ = 0;
+    RaiseServerError();
+  }
+  handleIsShared_ = false;
+
+  dbSqlDialect_ = ReadServerDialect();
+  if (dbSqlDialect_ < sqlDialect_) {
+    sqlDialect_ = dbSqlDialect_;
+    if (OnDialectDowngradeWarning) OnDialectDowngradeWarning(*this);
+  }
+  TraceNotify(traceFlags_, tfConnect, "[Connect] " + databaseName_);
+}
+
+int TIBDatabase::ReadServerDialect() {
+  const char request[] = {isc_info_db_sql_dialect};
+  char reply[512] = {};
+  CallClient(ClientApi().isc_database_info(StatusVector(), &handle_, 1, request, sizeof reply, reply), true);
+  if (reply[0] != isc_info_db_sql_dialect) return 1;
+  const TClientApi& api = ClientApi();
+  long length = api.isc_vax_integer(reply + 1, 2);
+  if (length < 0 || length > static_cast<long>(sizeof reply) - 3) return 1;
+  return static_cast<int>(api.isc_vax_integer(reply + 3, static_cast<short>(length)));
+}
+
+void TIBDatabase::DoDisconnect() {
+  if (Connected()) CloseInternal(false);
+  dbSqlDialect_ = 1;
+}
+
+void TIBDatabase::CloseInternal(bool force) {
+  if (!Connected()) RaiseClientError(ceDatabaseClosed);
+
+  // Index loops: a step may remove entries (the slot empties) or add some at the end.
+  for (std::size_t i = 0; i < transactions_.size(); ++i) {
+    TIBTransaction* t = transactions_[i];
+    if (!t || !t->Active()) continue;
+    try {
+      t->EndForced();
+    } catch (...) {
+      if (!force) throw;
+    }
+  }
+  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+    TIBBase* binding = sqlObjects_[i];
+    if (!binding) continue;
+    try {
+      binding->DoBeforeDatabaseDisconnect();
+    } catch (...) {
+      if (!force) throw;
+    }
+  }
+
+  if (!handleIsShared_) {
+    const ISC_STATUS r = CallClient(ClientApi().isc_detach_database(StatusVector(), &handle_), false);
+    if (r > 0 && !force) RaiseServerError();
+  }
+  handle_ = 0;
+  handleIsShared_ = false;
+  TraceNotify(traceFlags_, tfConnect, "[Disconnect] " + databaseName_);
+
+  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+    TIBBase* binding = sqlObjects_[i];
+    if (!binding) continue;
+    try {
+      binding->DoAfterDatabaseDisconnect();
+    } catch (...) {
+      if (!force) throw;
+    }
+  }
+}
+
+void TIBDatabase::SetHandle(isc_db_handle handle) {
+  if (Connected()) RaiseClientError(ceDatabaseOpen);
+  handle_ = handle;
+  handleIsShared_ = handle != 0;
+  if (handle_ != 0) dbSqlDialect_ = ReadServerDialect();
+}
+
+void TIBDatabase::SetDatabaseName(const std::string& name) {
+  if (name == databaseName_) return;
+  if (Connected()) RaiseClientError(ceDatabaseOpen);
+  databaseName_ = name;
+  schema_->FreeNodes();
+}
+
+void TIBDatabase::SetSQLDialect(int dialect) {
+  if (dialect < 1 || (Connected() && dialect > dbSqlDialect_)) RaiseClientError(ceInvalidSQLDialect);
+  sqlDialect_ = dialect;
+}
+
+void TIBDatabase::SetIdleTimer(int ms) {
+  if (ms < 0) RaiseClientError(ceTimeoutNegative);
+  if (ms == 0) {
+    timer_.SetEnabled(false);
+    timer_.SetInterval(0);
+  } else {
+    timer_.SetInterval(ms);
+    timer_.SetEnabled(true);
+  }
+  idleTimer_ = ms;
+}
+
+void TIBDatabase::IdleTick() {
+  if (!Connected()) return;
+  if (canTimeout_) {
+    ForceClose();
+    if (OnIdleTimer) OnIdleTimer(*this);
+  } else {
+    canTimeout_ = true;
+  }
+}
+
+ISC_STATUS TIBDatabase::CallClient(ISC_STATUS result, bool raise) {
+  canTimeout_ = false;
+  return ::CallClient(result, raise);
+}
+
+void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
+  TIBTransaction* old = defaultTransaction_;
+  if (old && old != transaction) {
+    const int slot = FindTransaction(old);
+    if (slot >= 0 && old->DefaultDatabase() != this) RemoveTransaction(slot);
+  }
+  if (transaction && transaction != old) AddTransaction(transaction);
+  defaultTransaction_ = transaction;
+}
+
+int TIBDatabase::AddTransaction(TIBTransaction* transaction) {
+  if (!transaction || FindTransaction(transaction) >= 0) return -1;
+  const int slot = FillFirstEmptySlot(transactions_, transaction);
+  transaction->AddDatabase(this);
+  return slot;
+}
+
+void TIBDatabase::RemoveTransaction(int slot) {
+  if (!ValidSlot(slot, transactions_.size())) return;
+  TIBTransaction* t = transactions_[static_cast<std::size_t>(slot)];
+  if (!t) return;
+  transactions_[static_cast<std::size_t>(slot)] = nullptr;
+  if (defaultTransaction_ == t) defaultTransaction_ = nullptr;
+  const int other = t->FindDatabase(this);
+  if (other >= 0) t->RemoveDatabase(other);
+}
+
+void TIBDatabase::RemoveTransactions() {
+  for (std::size_t i = 0; i < transactions_.size(); ++i) RemoveTransaction(static_cast<int>(i));
+}
+
+int TIBDatabase::FindTransaction(TIBTransaction* transaction) const {
+  for (std::size_t i = 0; i < transactions_.size(); ++i)
+    if (transactions_[i] == transaction && transaction) return static_cast<int>(i);
+  return -1;
+}
+
+int TIBDatabase::TransactionCount() const { return CountFilled(transactions_); }
+
+TIBTransaction* TIBDatabase::FindDefaultTransaction() const {
+  if (defaultTransaction_) return defaultTransaction_;
+  for (TIBTransaction* t : transactions_)
+    if (t && t->DefaultDatabase() == this && t != internalTransaction_.get()) return t;
+  return nullptr;
+}
+
+int TIBDatabase::AddSqlObject(TIBBase* binding) {
+  const int slot = FillFirstEmptySlot(sqlObjects_, binding);
+  if (TIBBindingOwner* owner = binding->Owner(); owner && owner->IsDataSet()) {
+    UnRegisterClient(owner);
+    clients_.push_back({owner, {}, owner});
+  }
+  return slot;
+}
+
+void TIBDatabase::RemoveSqlObject(int slot) {
+  if (!ValidSlot(slot, sqlObjects_.size())) return;
+  TIBBase* binding = sqlObjects_[static_cast<std::size_t>(slot)];
+  if (!binding) return;
+  sqlObjects_[static_cast<std::size_t>(slot)] = nullptr;
+  binding->database_ = nullptr;
+  binding->databaseSlot_ = -1;
+  if (TIBBindingOwner* owner = binding->Owner(); owner && owner->IsDataSet()) UnRegisterClient(owner);
+}
+
+void TIBDatabase::RemoveSqlObjects() {
+  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) RemoveSqlObject(static_cast<int>(i));
+}
+
+int TIBDatabase::SqlObjectCount() const { return CountFilled(sqlObjects_); }
+
+void TIBDatabase::RegisterClient(const void* client, TConnectChange handler) {
+  for (Client& c : clients_) {
+    if (c.client == client) {
+      c.handler = std::move(handler);
+      return;
+    }
+  }
+  clients_.push_back({client, std::move(handler), nullptr});
+}
+
+void TIBDatabase::UnRegisterClient(const void* client) {
+  std::erase_if(clients_, [client](const Client& c) { return c.client == client; });
+}
+
+int TIBDatabase::DataSetCount() const {
+  int n = 0;
+  for (const Client& c : clients_)
+    if (c.dataSet) ++n;
+  return n;
+}
+
+bool TIBDatabase::IsComputedField(const std::string& relation, const std::string& column) {
+  return schema_->IsComputedField(relation, column);
+}
+
+bool TIBDatabase::HasDefaultValue(const std::string& relation, const std::string& column) {
+  return schema_->HasDefaultValue(relation, column);
+}
+
+void TIBDatabase::ConnectStreamed() {
+  streamedConnected_ = false;
+  const bool loading = loading_;
+  loading_ = false;
+  try {
+    SetConnected(true);
+  } catch (...) {
+    loading_ = loading;
+    throw;
+  }
+  loading_ = loading;
+}
+
+void TIBDatabase::Loaded() {
+  loading_ = false;
+  if (!streamedConnected_) return;
+  if (!allowStreamedConnected_) {
+    streamedConnected_ = false;
+    for (TIBTransaction* t : transactions_)
+      if (t) t->streamedActive_ = false;
+    return;
+  }
+  ConnectStreamed();
+  for (std::size_t i = 0; i < transactions_.size(); ++i) {
+    TIBTransaction* t = transactions_[i];
+    if (t && t->streamedActive_ && !t->Loading()) {
+      t->streamedActive_ = false;
+      if (!t->Active()) t->StartWork();
+    }
+  }
+}

@@ -1,0 +1,303 @@
+// The transaction: parameter block, start over every listed connection, the ends with their
+// notifications, auto-stop, idle timer and the list of connections.
+#include "db/IBTransaction.h"
+
+#include "db/IBDatabase.h"
+#include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
+#include "db/IBParamBlock.h"
+
+#include <cstdint>
+
+namespace {
+
+// One connection in a start request, as the client library reads it.
+struct TransactionBlock {
+  isc_db_handle* database;
+  std::int32_t tpbLength;
+  const char* tpb;
+};
+
+template <typename T>
+int FillFirstEmptySlot(std::vector<T*>& list, T* item) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) {
+      list[i] = item;
+      return static_cast<int>(i);
+    }
+  }
+  list.push_back(item);
+  return static_cast<int>(list.size()) - 1;
+}
+
+bool ValidSlot(int slot, std::size_t size) { return slot >= 0 && static_cast<std::size_t>(slot) < size; }
+
+}  // namespace
+
+TIBTransaction::TIBTransaction() {
+  RequireClientLibrary();
+  params_.OnChanging = [this] { ParamsChanging(); };
+  params_.OnChange = [this] { paramsChanged_ = true; };
+  timer_.SetEnabled(false);
+  timer_.SetInterval(0);
+  timer_.SetOnTimer([this] { IdleTick(); });
+}
+
+TIBTransaction::~TIBTransaction() {
+  timer_.SetEnabled(false);
+  try {
+    if (Active()) EndForced();
+  } catch (...) {
+    // Nothing may escape a destructor; a forced end already drops the handle.
+  }
+  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+    if (TIBBase* binding = sqlObjects_[i]) {
+      try {
+        binding->DoTransactionFree();
+      } catch (...) {
+      }
+    }
+  }
+  RemoveSqlObjects();
+  RemoveDatabases();
+}
+
+void TIBTransaction::ParamsChanging() {
+  if (Active()) RaiseClientError(ceInTransaction);
+}
+
+void TIBTransaction::SetActive(bool active) {
+  if (loading_) {
+    streamedActive_ = active;
+    return;
+  }
+  if (active && !Active())
+    StartWork();
+  else if (!active && Active())
+    RollbackWork();
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
+  TIBDatabase* old = defaultDatabase_;
+  if (old && old != database) {
+    const int slot = old->FindTransaction(this);
+    if (slot >= 0) old->RemoveTransaction(slot);
+  }
+  if (database && database != old) {
+    database->AddTransaction(this);
+    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+      TIBBase* binding = sqlObjects_[i];
+      if (!binding || binding->Database()) continue;
+      if (TIBBindingOwner* owner = binding->Owner())
+        owner->SetOwnerDatabase(*binding, database);
+      else
+        binding->SetDatabase(database);
+    }
+  }
+  defaultDatabase_ = database;
+}
+
+void TIBTransaction::SetIdleTimer(int ms) {
+  if (ms < 0) RaiseClientError(ceTimeoutNegative);
+  if (ms == 0) {
+    timer_.SetEnabled(false);
+    timer_.SetInterval(0);
+  } else {
+    timer_.SetInterval(ms);
+    timer_.SetEnabled(true);
+  }
+  idleTimer_ = ms;
+}
+
+void TIBTransaction::SetDefaultAction(TTransactionAction action) {
+  if (action == TARollbackRetaining && ClientLibraryVersion() < 6)
+    RaiseClientError(ceVersion6Function, {"isc_rollback_retaining"});
+  defaultAction_ = action;
+}
+
+void TIBTransaction::SetHandle(isc_tr_handle handle) {
+  if (Active()) RaiseClientError(ceInTransaction);
+  handle_ = handle;
+  handleIsShared_ = handle != 0;
+}
+
+void TIBTransaction::StartWork() {
+  if (Active()) RaiseClientError(ceInTransaction);
+  if (DatabaseCount() == 0) RaiseClientError(ceNoDatabasesInTransaction);
+  for (std::size_t i = 0; i < databases_.size(); ++i) {
+    TIBDatabase* db = databases_[i];
+    if (!db || db->Connected()) continue;
+    if (!db->StreamedConnected()) RaiseClientError(ceDatabaseClosed);
+    db->ConnectStreamed();
+  }
+  if (paramsChanged_) {
+    // Cleared only after a successful build, so a refused line is refused again next time.
+    tpb_ = BuildTransactionParamBlock(params_);
+    paramsChanged_ = false;
+  }
+
+  std::vector<TransactionBlock> blocks;
+  for (TIBDatabase* db : databases_)
+    if (db) blocks.push_back({db->DatabaseHandleAddress(), static_cast<std::int32_t>(tpb_.size()), tpb_.data()});
+
+  if (CallClient(ClientApi().isc_start_multiple(StatusVector(), &handle_, static_cast<short>(blocks.size()),
+                                                blocks.data()),
+                 false) > 0) {
+    handle_ = 0;
+    RaiseServerError();
+  }
+  handleIsShared_ = false;
+  if (TIBDatabase* db = FindDefaultDatabase()) TraceNotify(db->TraceFlags(), tfTransact, "[Start transaction]");
+}
+
+void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
+  if (!Active()) RaiseClientError(ceNotInTransaction);
+  const TClientApi& api = ClientApi();
+  switch (action) {
+    case TARollback:
+    case TACommit: {
+      if (handleIsShared_ && action != defaultAction_ && !force) RaiseClientError(ceCantEndSharedTransaction);
+      for (std::size_t i = 0; i < sqlObjects_.size(); ++i)
+        if (TIBBase* binding = sqlObjects_[i]) binding->DoBeforeTransactionEnd();
+      if (Active()) {
+        if (handleIsShared_) {
+          handle_ = 0;
+          handleIsShared_ = false;
+        } else {
+          const ISC_STATUS r = CallClient(action == TACommit ? api.isc_commit_transaction(StatusVector(), &handle_)
+                                                             : api.isc_rollback_transaction(StatusVector(), &handle_),
+                                          false);
+          if (force) {
+            if (r > 0) api.isc_rollback_transaction(StatusVector(), &handle_);
+            handle_ = 0;
+          } else if (r > 0) {
+            // The handle stays: the transaction is still active and can be rolled back.
+            RaiseServerError();
+          }
+        }
+      }
+      for (std::size_t i = 0; i < sqlObjects_.size(); ++i)
+        if (TIBBase* binding = sqlObjects_[i]) binding->DoAfterTransactionEnd();
+      break;
+    }
+    case TACommitRetaining:
+      CallClient(api.isc_commit_retaining(StatusVector(), &handle_), true);
+      break;
+    case TARollbackRetaining:
+      CallClient(api.isc_rollback_retaining(StatusVector(), &handle_), true);
+      break;
+  }
+  if (TIBDatabase* db = FindDefaultDatabase()) TraceNotify(db->TraceFlags(), tfTransact, "[End transaction]");
+}
+
+void TIBTransaction::EndForced() {
+  EndTransaction(defaultAction_ == TACommit || defaultAction_ == TACommitRetaining ? TACommit : TARollback, true);
+}
+
+void TIBTransaction::CheckAutoStop() {
+  if (autoStopAction_ == saNone || !Active()) return;
+  for (TIBBase* binding : sqlObjects_) {
+    if (!binding) continue;
+    TIBBindingOwner* owner = binding->Owner();
+    if (owner && owner->IsDataSet() && owner->DataSetActive()) return;
+  }
+  switch (autoStopAction_) {
+    case saRollback: EndTransaction(TARollback, false); break;
+    case saCommit: EndTransaction(TACommit, false); break;
+    case saRollbackRetaining: EndTransaction(TARollbackRetaining, false); break;
+    case saCommitRetaining: EndTransaction(TACommitRetaining, false); break;
+    case saNone: break;
+  }
+}
+
+void TIBTransaction::IdleTick() {
+  if (Active() && canTimeout_) {
+    EndTransaction(defaultAction_, true);
+    if (OnIdleTimer) OnIdleTimer(*this);
+  }
+  canTimeout_ = true;
+}
+
+ISC_STATUS TIBTransaction::CallClient(ISC_STATUS result, bool raise) {
+  canTimeout_ = false;
+  for (TIBDatabase* db : databases_)
+    if (db) db->canTimeout_ = false;
+  return ::CallClient(result, raise);
+}
+
+int TIBTransaction::AddDatabase(TIBDatabase* database) {
+  if (!database) return -1;
+  if (const int existing = FindDatabase(database); existing >= 0) return existing;
+  const int slot = FillFirstEmptySlot(databases_, database);
+  database->AddTransaction(this);
+  return slot;
+}
+
+void TIBTransaction::RemoveDatabase(int slot) {
+  if (!ValidSlot(slot, databases_.size())) return;
+  TIBDatabase* db = databases_[static_cast<std::size_t>(slot)];
+  if (!db) return;
+  databases_[static_cast<std::size_t>(slot)] = nullptr;
+  if (defaultDatabase_ == db) defaultDatabase_ = nullptr;
+  const int other = db->FindTransaction(this);
+  if (other >= 0) db->RemoveTransaction(other);
+}
+
+void TIBTransaction::RemoveDatabases() {
+  for (std::size_t i = 0; i < databases_.size(); ++i) RemoveDatabase(static_cast<int>(i));
+}
+
+int TIBTransaction::FindDatabase(TIBDatabase* database) const {
+  for (std::size_t i = 0; i < databases_.size(); ++i)
+    if (databases_[i] == database && database) return static_cast<int>(i);
+  return -1;
+}
+
+int TIBTransaction::DatabaseCount() const {
+  int n = 0;
+  for (TIBDatabase* db : databases_)
+    if (db) ++n;
+  return n;
+}
+
+TIBDatabase* TIBTransaction::FindDefaultDatabase() const {
+  if (defaultDatabase_) return defaultDatabase_;
+  for (TIBDatabase* db : databases_)
+    if (db && db->DefaultTransaction() == this) return db;
+  return nullptr;
+}
+
+int TIBTransaction::AddSqlObject(TIBBase* binding) { return FillFirstEmptySlot(sqlObjects_, binding); }
+
+void TIBTransaction::RemoveSqlObject(int slot) {
+  if (!ValidSlot(slot, sqlObjects_.size())) return;
+  TIBBase* binding = sqlObjects_[static_cast<std::size_t>(slot)];
+  if (!binding) return;
+  sqlObjects_[static_cast<std::size_t>(slot)] = nullptr;
+  binding->transaction_ = nullptr;
+  binding->transactionSlot_ = -1;
+}
+
+void TIBTransaction::RemoveSqlObjects() {
+  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) RemoveSqlObject(static_cast<int>(i));
+}
+
+int TIBTransaction::SqlObjectCount() const {
+  int n = 0;
+  for (TIBBase* b : sqlObjects_)
+    if (b) ++n;
+  return n;
+}
+
+void TIBTransaction::Loaded() {
+  loading_ = false;
+  if (!streamedActive_) return;
+  // Started here when every connection is open or will open from its stored value;
+  // otherwise the connection's own Loaded starts it.
+  for (TIBDatabase* db : databases_) {
+    if (db && !db->Connected() && (db->Loading() || !db->StreamedConnected() || !db->AllowStreamedConnected()))
+      return;
+  }
+  streamedActive_ = false;
+  if (!Active()) StartWork();
+}
