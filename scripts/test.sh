@@ -10,7 +10,6 @@ if [ -z "${QOR_FB_PASSWORD:-}" ]; then
   QOR_FB_PASSWORD=$(admin_password)
   export QOR_FB_PASSWORD
 fi
-export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-/usr/share/fonts/truetype/liberation2}
 
 cd "$top/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@" </dev/null
