@@ -1,0 +1,121 @@
+#include "platform/DirectoryOps.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+namespace platform {
+
+std::string InOutErrorText(int err) {
+  switch (err) {
+    case ENOENT:
+      return "Datei nicht gefunden";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+      return "Ungültiger Dateiname";
+    case EMFILE:
+    case ENFILE:
+      return "Zu viele geöffnete Dateien";
+    case EACCES:
+    case EPERM:
+      return "Dateizugriff verweigert";
+    default:
+      return "E/A-Fehler " + std::to_string(err);
+  }
+}
+
+DirectoryOps::DirectoryOps(std::function<MountTableText()> mountTable, std::string labelFolder)
+    : mountTable_(std::move(mountTable)), labelFolder_(std::move(labelFolder)) {}
+
+std::vector<Drive> DirectoryOps::Drives() const {
+  MountTableText table = mountTable_();
+  auto mounts = table.MountInfo ? ParseMountInfo(table.Text) : ParseMountsFile(table.Text);
+  return DrivesFromMounts(mounts, ReadDiskLabels(labelFolder_));
+}
+
+Drive DirectoryOps::DriveOf(const std::string& path) const {
+  Drive best{"/", DriveKind::Fixed, {}, {}, {}};
+  for (auto& d : Drives()) {
+    const std::string& mp = d.MountPoint;
+    bool contains = mp == "/" || path == mp ||
+                    (path.size() > mp.size() && path.compare(0, mp.size(), mp) == 0 && path[mp.size()] == '/');
+    if (contains && (mp.size() >= best.MountPoint.size())) best = d;
+  }
+  return best;
+}
+
+std::string DirectoryOps::CurrentDirectory() {
+  std::string buf(PATH_MAX, '\0');
+  if (!::getcwd(buf.data(), buf.size())) {
+    if (::chdir("/") != 0) return "/";
+    buf = "/";
+  }
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  Remember(buf);
+  return buf;
+}
+
+void DirectoryOps::SetCurrentDirectory(const std::string& path) {
+  if (path.empty()) throw EInOutError(ENOENT);
+  if (::chdir(path.c_str()) != 0) throw EInOutError(errno);
+  CurrentDirectory();
+}
+
+void DirectoryOps::EnterDrive(const std::string& mountPoint) {
+  auto remembered = driveDirectories_.find(mountPoint);
+  if (remembered != driveDirectories_.end() && remembered->second != mountPoint) {
+    try {
+      SetCurrentDirectory(remembered->second);
+      return;
+    } catch (const EInOutError&) {
+      // The folder was removed or closed to us meanwhile; the drive's top is the next best.
+    }
+  }
+  SetCurrentDirectory(mountPoint);
+}
+
+bool DirectoryOps::DirectoryExists(const std::string& path) const {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DirectoryOps::FileExists(const std::string& path) const {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::vector<DirectoryEntry> DirectoryOps::ListDirectory(const std::string& path) const {
+  std::vector<DirectoryEntry> entries;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) return entries;
+  std::string prefix = path == "/" ? path : path + "/";
+  while (dirent* e = ::readdir(dir.get())) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({name, DirectoryExists(prefix + name), name.front() == '.'});
+  }
+  return entries;
+}
+
+void DirectoryOps::Remember(const std::string& directory) {
+  driveDirectories_[DriveOf(directory).MountPoint] = directory;
+}
+
+namespace {
+DirectoryOps* installed = nullptr;
+}
+
+DirectoryOps& ActiveDirectoryOps() {
+  static DirectoryOps system;
+  return installed ? *installed : system;
+}
+
+void InstallDirectoryOps(DirectoryOps* ops) { installed = ops; }
+
+}  // namespace platform
