@@ -1,0 +1,157 @@
+// The client library binding: the real library, a missing one, and two stand-in libraries
+// built beside these tests (one without isc_rollback_retaining, one without isc_free).
+// Every test runs in its own process under CTest; each still unloads what it loaded.
+#include "db/IBDatabase.h"
+#include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
+#include "db/IBUtils.h"
+#include "support/FbTestEnv.h"
+
+#include <StandinPaths.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class Binding : public ::testing::Test {
+protected:
+  void SetUp() override { FreeClientLibrary(); }
+  void TearDown() override {
+    FreeClientLibrary();
+    SetClientLibraryFile("");
+  }
+};
+
+const std::string Version6Text =
+    " ist eine Funktion von InterBase 6. Um diese Funktionalität zu nutzen, müssen Sie auf IB6 updaten";
+
+}  // namespace
+
+TEST_F(Binding, RealLibraryLoadsAsVersion6AndCountsCalls) {
+  EXPECT_EQ(ClientLibraryName(), "libfbclient.so.2");
+  ASSERT_TRUE(TryLoadClientLibrary());
+  EXPECT_EQ(ClientLibraryVersion(), 6);
+  const TClientApi& api = ClientApi();
+  EXPECT_NE(api.isc_rollback_retaining, nullptr);
+  EXPECT_NE(api.isc_service_attach, nullptr);
+
+  const auto before = ClientCallCount();
+  EXPECT_EQ(api.isc_vax_integer("\x01\x02", 2), 0x0201);
+  EXPECT_EQ(ClientCallCount(), before + 1);
+  // A version-6 entry of a version-6 library is the real one, not a placeholder.
+  EXPECT_EQ(api.isc_vax_integer("\x3e\x00\x00\x00", 4), 0x3e);
+  EXPECT_EQ(ClientCallCount(), before + 2);
+}
+
+TEST_F(Binding, MissingLibraryIsClientError1AtEveryConstructionUntilItIsFound) {
+  SetClientLibraryFile("libqor-no-such-client.so");
+  EXPECT_FALSE(TryLoadClientLibrary());
+  const std::string message = "InterBase-DLL libqor-no-such-client.so wurde im Pfad nicht gefunden";
+  const std::function<void()> constructions[] = {
+      [] { RequireClientLibrary(); },
+      [] { TIBDatabase db; },
+      [] { TIBTransaction t; },
+      [] { ClientApi(); },
+  };
+  for (const auto& construct : constructions) {
+    try {
+      construct();
+      ADD_FAILURE() << "no error";
+    } catch (const EIBClientError& e) {
+      EXPECT_EQ(e.SqlCode(), ceLibraryNotFound);
+      EXPECT_EQ(e.EngineCode(), 0);
+      EXPECT_EQ(e.Message(), message);
+    }
+  }
+  // The next construction tries again and finds a library now on offer.
+  SetClientLibraryFile("libfbclient.so.2");
+  EXPECT_NO_THROW({ TIBDatabase db; });
+  EXPECT_EQ(ClientLibraryVersion(), 6);
+}
+
+TEST_F(Binding, LibraryWithoutRollbackRetainingIsVersion5WithPlaceholders) {
+  SetClientLibraryFile(QOR_STANDIN_V5);
+  ASSERT_TRUE(TryLoadClientLibrary());
+  EXPECT_EQ(ClientLibraryVersion(), 5);
+  const TClientApi& api = ClientApi();
+
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  };
+  ISC_STATUS* sv = StatusVector();
+  const Case cases[] = {
+      {"isc_rollback_retaining", [&] { api.isc_rollback_retaining(sv, nullptr); }},
+      {"isc_service_attach", [&] { api.isc_service_attach(sv, 11, "service_mgr", nullptr, 0, nullptr); }},
+      {"isc_service_query",
+       [&] { api.isc_service_query(sv, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr); }},
+      {"isc_encode_timestamp", [&] { api.isc_encode_timestamp(nullptr, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.call();
+      ADD_FAILURE() << "no error";
+    } catch (const EIBClientError& e) {
+      EXPECT_EQ(e.SqlCode(), ceVersion6Function);
+      EXPECT_EQ(e.Message(), c.name + Version6Text);
+    }
+  }
+
+  TIBTransaction t;
+  try {
+    t.SetDefaultAction(TARollbackRetaining);
+    ADD_FAILURE() << "no error";
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.SqlCode(), ceVersion6Function);
+    EXPECT_EQ(e.Message(), "isc_rollback_retaining" + Version6Text);
+  }
+  EXPECT_EQ(t.DefaultAction(), TACommit);
+  EXPECT_NO_THROW(t.SetDefaultAction(TACommitRetaining));
+}
+
+TEST_F(Binding, Version5LibraryStillAttachesAndRunsTransactions) {
+  SetClientLibraryFile(QOR_STANDIN_V5);
+  ASSERT_EQ(ClientLibraryVersion(), 5);
+  fbtest::TempDatabase file(fbtest::TempDatabase::Kind::EmptyDialect1);
+  {
+    TIBDatabase db;
+    TIBTransaction t;
+    t.SetDefaultDatabase(&db);
+    db.SetLoginPrompt(false);
+    db.SetDatabaseName(file.Name());
+    db.Params().Add("user_name=" + fbtest::AdminUser());
+    db.Params().Add("password=" + fbtest::AdminPassword());
+    db.SetConnected(true);
+    EXPECT_EQ(db.DBSQLDialect(), 1);
+    t.StartWork();
+    t.CommitWork();
+    t.StartWork();
+    t.RollbackWork();
+    EXPECT_FALSE(t.Active());
+    db.CloseConnection();
+    EXPECT_FALSE(db.Connected());
+  }
+}
+
+TEST_F(Binding, MissingRequiredEntryIsTheOperatingSystemErrorAndNothingIsBound) {
+  SetClientLibraryFile(QOR_STANDIN_NOFREE);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      TryLoadClientLibrary();
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.ErrorCode(), ENOENT);
+      const std::string head = "Systemfehler.  Code: " + std::to_string(ENOENT) + ".\r\n";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head);
+      // The loader's own text names the entry point.
+      EXPECT_NE(e.Message().find("undefined symbol: isc_free"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_THROW({ TIBDatabase db; }, EOSError);
+  EXPECT_THROW(ClientApi(), EOSError);
+}

@@ -1,0 +1,157 @@
+// The database and transaction parameter blocks, byte for byte, and every way a line is
+// refused.
+#include "db/IBErrorCodes.h"
+#include "db/IBParamBlock.h"
+#include "db/IBUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+std::string Hex(const std::string& s) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+struct BlockCase {
+  const char* what;
+  std::vector<std::string> lines;
+  std::string bytes;
+};
+
+struct ErrorCase {
+  const char* what;
+  std::vector<std::string> lines;
+  int clientError;  // 0: the integer conversion error
+  std::string message;
+};
+
+TStringList Lines(const std::vector<std::string>& lines) {
+  TStringList list;
+  list.Assign(lines);
+  return list;
+}
+
+template <typename Build>
+void ExpectError(const ErrorCase& c, Build build) {
+  SCOPED_TRACE(c.what);
+  try {
+    build(Lines(c.lines));
+    ADD_FAILURE() << "no error";
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.SqlCode(), c.clientError);
+    EXPECT_EQ(e.Message(), c.message);
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(c.clientError, 0);
+    EXPECT_EQ(e.Message(), c.message);
+  }
+}
+
+}  // namespace
+
+TEST(DatabaseParamBlock, Bytes) {
+  const std::string long255(255, 'x');
+  const BlockCase cases[] = {
+      {"the setup's own lines: 26 bytes",
+       {"", "", "lc_ctype=WIN1252", "user_name=QOR", "password=kurbelrad"},
+       Bytes({0x01, 0x30, 0x07}) + "WIN1252" + Bytes({0x1C, 0x03}) + "QOR" + Bytes({0x1D, 0x09}) + "kurbelrad"},
+      {"no lines: the version byte alone", {}, Bytes({0x01})},
+      {"sql_dialect travels as a byte", {"sql_dialect=3"}, Bytes({0x01, 0x3F, 0x01, 0x03})},
+      {"names in capitals and with the prefix", {"USER_NAME=QOR", "isc_dpb_user_name=QOR", "ISC_DPB_PASSWORD=p"},
+       Bytes({0x01, 0x1C, 0x03}) + "QOR" + Bytes({0x1C, 0x03}) + "QOR" + Bytes({0x1D, 0x01}) + "p"},
+      {"a line without = and lines with an empty name are ignored", {"user_name", "=QOR", "  =x", "   "},
+       Bytes({0x01})},
+      {"the value keeps everything after the first =", {"user_name=a=b"}, Bytes({0x01, 0x1C, 0x03}) + "a=b"},
+      {"an empty value", {"lc_ctype="}, Bytes({0x01, 0x30, 0x00})},
+      {"the value is not trimmed", {"user_name= QOR "}, Bytes({0x01, 0x1C, 0x05}) + " QOR "},
+      {"one-byte numbers keep their lowest byte", {"num_buffers=300", "force_write=1", "verify=-1"},
+       Bytes({0x01, 0x05, 0x01, 0x2C, 0x18, 0x01, 0x01, 0x09, 0x01, 0xFF})},
+      {"sweep is always 2", {"sweep=whatever"}, Bytes({0x01, 0x0A, 0x01, 0x02})},
+      {"sweep_interval: four bytes, least significant first", {"sweep_interval=20000", "sweep_interval=-1"},
+       Bytes({0x01, 0x16, 0x04, 0x20, 0x4E, 0x00, 0x00, 0x16, 0x04, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"shadow and log switches ignore their values",
+       {"activate_shadow=1", "delete_shadow=x", "begin_log=", "quit_log=9"},
+       Bytes({0x01, 0x15, 0x01, 0x00, 0x17, 0x01, 0x00, 0x19, 0x01, 0x00, 0x1A, 0x01, 0x00})},
+      {"role, messages, license and the other text items",
+       {"sql_role_name=R", "lc_messages=m", "license=l", "sys_user_name=s", "encrypt_key=k", "password_enc=e"},
+       Bytes({0x01, 0x3C, 0x01, 'R', 0x2F, 0x01, 'm', 0x12, 0x01, 'l', 0x13, 0x01, 's', 0x14, 0x01, 'k', 0x1E,
+              0x01, 'e'})},
+      {"255 bytes still fit the length byte", {"user_name=" + long255},
+       Bytes({0x01, 0x1C, 0xFF}) + long255},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string block = BuildDatabaseParamBlock(Lines(c.lines));
+    EXPECT_EQ(Hex(block), Hex(c.bytes));
+  }
+}
+
+TEST(DatabaseParamBlock, RefusedLines) {
+  const ErrorCase cases[] = {
+      {"a leading blank makes the name unknown", {"user_name=QOR", " user_name=QOR"}, 114,
+       "DPB-Konstante ( user_name) ist unbekannt."},
+      {"unknown names are reported as written", {"Foo_Bar=1"}, 114, "DPB-Konstante (Foo_Bar) ist unbekannt."},
+      {"known but not supported", {"page_size=4096"}, 11, "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
+      {"known but not supported, with prefix and capitals", {"ISC_DPB_NUM_BUFFERS=1", "isc_dpb_Page_Size=1"}, 11,
+       "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
+      {"a number that is not one", {"num_buffers=abc"}, 0, "'abc' ist kein gültiger Integerwert"},
+      {"an empty number", {"sweep_interval="}, 0, "'' ist kein gültiger Integerwert"},
+      {"a number beyond 32 bits", {"sweep_interval=4294967296"}, 0,
+       "'4294967296' ist kein gültiger Integerwert"},
+      {"a text over 255 bytes", {"user_name=" + std::string(256, 'x')}, ceParamValueTooLong,
+       "Der Wert des Parameters user_name ist länger als 255 Bytes."},
+      {"the too-long name as written", {"ISC_DPB_PASSWORD=" + std::string(300, 'p')}, ceParamValueTooLong,
+       "Der Wert des Parameters ISC_DPB_PASSWORD ist länger als 255 Bytes."},
+  };
+  for (const ErrorCase& c : cases) ExpectError(c, [](const TStringList& l) { return BuildDatabaseParamBlock(l); });
+}
+
+TEST(TransactionParamBlock, Bytes) {
+  const BlockCase cases[] = {
+      {"no lines: an empty block", {}, ""},
+      {"flags", {"read_committed", "rec_version", "nowait"}, Bytes({0x03, 0x0F, 0x11, 0x07})},
+      {"an empty line among them changes nothing", {"read_committed", "", "rec_version", "  ", "nowait"},
+       Bytes({0x03, 0x0F, 0x11, 0x07})},
+      {"a table to lock", {"lock_write=WOERTER"}, Bytes({0x03, 0x0B, 0x07}) + "WOERTER"},
+      {"prefix and capitals, and a value on a flag", {"isc_tpb_concurrency", "WAIT", "write=1"},
+       Bytes({0x03, 0x02, 0x06, 0x09})},
+      {"every flag code",
+       {"consistency", "shared", "protected", "exclusive", "read", "ignore_limbo", "no_rec_version"},
+       Bytes({0x03, 0x01, 0x03, 0x04, 0x05, 0x08, 0x0E, 0x12})},
+      {"lines, but all blank: the version byte alone", {"", " "}, Bytes({0x03})},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Hex(BuildTransactionParamBlock(Lines(c.lines))), Hex(c.bytes));
+  }
+}
+
+TEST(TransactionParamBlock, RefusedLines) {
+  const ErrorCase cases[] = {
+      {"autocommit", {"autocommit"}, 13, "TPB-Konstante (isc_tpb_autocommit) ist nicht unterstützt."},
+      {"the other unsupported names", {"isc_tpb_no_auto_undo"}, 13,
+       "TPB-Konstante (isc_tpb_no_auto_undo) ist nicht unterstützt."},
+      {"an unknown name", {"read", "foo=1"}, 115, "TPB-Konstante (foo) ist unbekannt."},
+      {"an unknown flag: no text before =", {"foo"}, 115, "TPB-Konstante () ist unbekannt."},
+      {"a leading blank", {" nowait"}, 115, "TPB-Konstante () ist unbekannt."},
+      {"a lock table name over 255 bytes", {"lock_read=" + std::string(256, 'T')}, ceParamValueTooLong,
+       "Der Wert des Parameters lock_read ist länger als 255 Bytes."},
+  };
+  for (const ErrorCase& c : cases)
+    ExpectError(c, [](const TStringList& l) { return BuildTransactionParamBlock(l); });
+}
