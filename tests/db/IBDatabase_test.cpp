@@ -1,0 +1,296 @@
+// The connection without a server: defaults, the checks made before anything is sent, the
+// lists of transactions and bindings with their two-sided links, and the timers.
+#include "db/IBDatabase.h"
+#include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs f and returns the client error number it raised (0: none, -1: another exception).
+int ClientErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EIBClientError& e) {
+    return e.SqlCode();
+  } catch (...) {
+    return -1;
+  }
+  return 0;
+}
+
+// A query dataset as the connection sees it.
+class FakeDataSet : public TIBBindingOwner {
+public:
+  bool IsDataSet() const override { return true; }
+  bool DataSetActive() const override { return active; }
+  void ConnectChange(bool connecting) override { changes.push_back(connecting); }
+  void SetOwnerDatabase(TIBBase& binding, TIBDatabase* database) override {
+    ++ownerDatabaseCalls;
+    binding.SetDatabase(database);
+  }
+  bool active = false;
+  std::vector<bool> changes;
+  int ownerDatabaseCalls = 0;
+};
+
+}  // namespace
+
+TEST(Database, DefaultsAfterConstruction) {
+  TIBDatabase db;
+  EXPECT_FALSE(db.Connected());
+  EXPECT_EQ(db.DatabaseHandle(), 0u);
+  EXPECT_TRUE(db.DatabaseName().empty());
+  EXPECT_EQ(db.Params().Count(), 0);
+  EXPECT_TRUE(db.LoginPrompt());
+  EXPECT_EQ(db.SQLDialect(), 3);
+  EXPECT_EQ(db.DBSQLDialect(), 3);
+  EXPECT_EQ(db.IdleTimer(), 0);
+  EXPECT_TRUE(db.AllowStreamedConnected());
+  EXPECT_EQ(db.DefaultTransaction(), nullptr);
+  EXPECT_FALSE(db.Timer().Running());
+  // The internal transaction is listed, belongs to this connection, and is never the default.
+  EXPECT_EQ(db.TransactionCount(), 1);
+  EXPECT_EQ(db.InternalTransaction().DefaultDatabase(), &db);
+  EXPECT_EQ(db.FindDefaultTransaction(), nullptr);
+}
+
+TEST(Database, ChecksBeforeAnythingIsSent) {
+  TIBDatabase db;
+  db.SetLoginPrompt(false);
+  const auto calls = ClientCallCount();
+
+  EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceDatabaseNameMissing);
+
+  db.SetDatabaseName("localhost:/nowhere/never.gdb");
+  db.Params().Add("page_size=4096");
+  EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceDPBConstantNotSupported);
+  // Refused again on the next try: the block is built anew, never sent half-built.
+  EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceDPBConstantNotSupported);
+  db.Params().Set(0, "num_buffers=many");
+  EXPECT_THROW(db.SetConnected(true), EConvertError);
+
+  db.Params().Clear();
+  db.SetLoginPrompt(true);  // no login handler and no dialog: the login counts as cancelled
+  EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceOperationCancelled);
+  db.OnLogin = [](TIBDatabase&, TStringList&) { return false; };
+  EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceOperationCancelled);
+
+  EXPECT_EQ(ClientCallCount(), calls);
+  EXPECT_FALSE(db.Connected());
+  // Closing what is not open does nothing.
+  EXPECT_NO_THROW(db.CloseConnection());
+  EXPECT_NO_THROW(db.ForceClose());
+}
+
+TEST(Database, PropertyChecks) {
+  TIBDatabase db;
+  EXPECT_EQ(ClientErrorOf([&] { db.SetSQLDialect(0); }), ceInvalidSQLDialect);
+  EXPECT_EQ(db.SQLDialect(), 3);
+  EXPECT_EQ(ClientErrorOf([&] { db.SetSQLDialect(1); }), 0);
+  EXPECT_EQ(db.SQLDialect(), 1);
+
+  EXPECT_EQ(ClientErrorOf([&] { db.SetIdleTimer(-1); }), ceTimeoutNegative);
+  db.SetIdleTimer(250);
+  EXPECT_EQ(db.Timer().Interval(), 250);
+  EXPECT_TRUE(db.Timer().Enabled());
+  EXPECT_TRUE(db.Timer().Running());
+  db.SetIdleTimer(0);
+  EXPECT_EQ(db.Timer().Interval(), 0);
+  EXPECT_FALSE(db.Timer().Enabled());
+
+  // Not connected: the idle tick does nothing.
+  db.SetIdleTimer(10);
+  int idle = 0;
+  db.OnIdleTimer = [&](TIBDatabase&) { ++idle; };
+  db.Timer().Tick();
+  db.Timer().Tick();
+  EXPECT_EQ(idle, 0);
+}
+
+TEST(Database, DefaultTransactionRules) {
+  TIBDatabase db;
+  auto t1 = std::make_unique<TIBTransaction>();
+  TIBTransaction t2, t3;
+
+  db.SetDefaultTransaction(t1.get());
+  EXPECT_GE(db.FindTransaction(t1.get()), 0);
+  EXPECT_EQ(t1->FindDatabase(&db), 0);
+  EXPECT_EQ(db.FindDefaultTransaction(), t1.get());
+  EXPECT_EQ(t1->FindDefaultDatabase(), &db);
+
+  // A replaced default that does not belong to this connection leaves both lists.
+  db.SetDefaultTransaction(&t2);
+  EXPECT_EQ(db.FindTransaction(t1.get()), -1);
+  EXPECT_EQ(t1->DatabaseCount(), 0);
+  EXPECT_EQ(db.DefaultTransaction(), &t2);
+
+  // One whose default database is this connection stays listed.
+  t3.SetDefaultDatabase(&db);
+  db.SetDefaultTransaction(&t3);
+  EXPECT_EQ(db.FindTransaction(&t2), -1);
+  db.SetDefaultTransaction(nullptr);
+  EXPECT_GE(db.FindTransaction(&t3), 0);
+  EXPECT_EQ(db.FindDefaultTransaction(), &t3);
+
+  // Destroying the default transaction clears the property and the list slot.
+  db.SetDefaultTransaction(t1.get());
+  const int slot = db.FindTransaction(t1.get());
+  t1.reset();
+  EXPECT_EQ(db.DefaultTransaction(), nullptr);
+  EXPECT_EQ(db.Transactions()[static_cast<std::size_t>(slot)], nullptr);
+  // The next transaction fills that empty slot.
+  EXPECT_EQ(db.AddTransaction(&t2), slot);
+  EXPECT_EQ(db.AddTransaction(&t2), -1);
+  EXPECT_EQ(t2.FindDatabase(&db), 0);
+}
+
+TEST(Database, DestructionClearsEveryLinkOnBothSides) {
+  TIBTransaction t;
+  FakeDataSet dataSet;
+  TIBBase binding(&dataSet);
+  int freed = 0;
+  binding.DatabaseFree = [&](TIBBase& sender) {
+    EXPECT_EQ(&sender, &binding);
+    ++freed;
+  };
+  {
+    TIBDatabase db;
+    t.SetDefaultDatabase(&db);
+    db.SetDefaultTransaction(&t);
+    binding.SetDatabase(&db);
+    EXPECT_EQ(binding.Transaction(), &t);
+    EXPECT_EQ(db.DataSetCount(), 1);
+  }
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(binding.Database(), nullptr);
+  EXPECT_EQ(binding.Transaction(), nullptr);
+  EXPECT_EQ(t.DefaultDatabase(), nullptr);
+  EXPECT_EQ(t.DatabaseCount(), 0);
+  EXPECT_EQ(t.SqlObjectCount(), 0);
+}
+
+TEST(Binding, JoinsListsTakesDefaultsAndChecks) {
+  TIBDatabase db;
+  TIBTransaction t;
+  TIBBase plain;
+  EXPECT_EQ(ClientErrorOf([&] { plain.CheckDatabase(); }), ceDatabaseNotAssigned);
+  EXPECT_EQ(ClientErrorOf([&] { plain.CheckTransaction(); }), ceTransactionNotAssigned);
+  EXPECT_EQ(ClientErrorOf([&] { plain.DBHandle(); }), ceDatabaseNotAssigned);
+
+  // A binding without a transaction takes the connection's default transaction.
+  db.SetDefaultTransaction(&t);
+  plain.SetDatabase(&db);
+  EXPECT_EQ(plain.Transaction(), &t);
+  EXPECT_EQ(db.SqlObjects()[static_cast<std::size_t>(plain.DatabaseSlot())], &plain);
+  EXPECT_EQ(t.SqlObjects()[static_cast<std::size_t>(plain.TransactionSlot())], &plain);
+  EXPECT_EQ(ClientErrorOf([&] { plain.CheckDatabase(); }), ceDatabaseClosed);
+  EXPECT_EQ(ClientErrorOf([&] { plain.TRHandle(); }), ceNotInTransaction);
+
+  // A binding without a connection takes the transaction's default database.
+  TIBDatabase other;
+  TIBTransaction t2;
+  t2.SetDefaultDatabase(&other);
+  TIBBase second;
+  second.SetTransaction(&t2);
+  EXPECT_EQ(second.Database(), &other);
+
+  // Moving to another connection leaves the old list.
+  plain.SetDatabase(&other);
+  EXPECT_EQ(db.SqlObjectCount(), 0);
+  EXPECT_EQ(other.SqlObjectCount(), 2);
+  {
+    TIBBase gone(nullptr);
+    gone.SetDatabase(&other);
+    EXPECT_EQ(other.SqlObjectCount(), 3);
+  }
+  EXPECT_EQ(other.SqlObjectCount(), 2);
+}
+
+TEST(Binding, DataSetsAreClientsAndGetTheTransactionsDefaultDatabaseThroughTheirOwner) {
+  TIBDatabase db;
+  TIBTransaction t;
+  FakeDataSet dataSet;
+  TIBBase link(&dataSet);
+  link.SetTransaction(&t);
+  EXPECT_EQ(link.Database(), nullptr);
+
+  t.SetDefaultDatabase(&db);
+  EXPECT_EQ(dataSet.ownerDatabaseCalls, 1);
+  EXPECT_EQ(link.Database(), &db);
+  EXPECT_EQ(db.ClientCount(), 1);
+  EXPECT_EQ(db.DataSetCount(), 1);
+
+  link.SetDatabase(nullptr);
+  EXPECT_EQ(db.ClientCount(), 0);
+  EXPECT_EQ(link.Transaction(), &t);
+
+  // Transaction destroyed: TransactionFree, and the binding drops it.
+  int freed = 0;
+  link.TransactionFree = [&](TIBBase&) { ++freed; };
+  {
+    TIBTransaction shortLived;
+    link.SetTransaction(&shortLived);
+  }
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(link.Transaction(), nullptr);
+}
+
+namespace {
+
+class FakeTimerDriver : public TIBTimerDriver {
+public:
+  bool Arm(TIBTimer&, int intervalMs) override {
+    armed.push_back(intervalMs);
+    return !refuse;
+  }
+  void Disarm(TIBTimer&) override { ++disarmed; }
+  bool refuse = false;
+  std::vector<int> armed;
+  int disarmed = 0;
+};
+
+struct DriverScope {
+  explicit DriverScope(TIBTimerDriver* d) { SetTimerDriver(d); }
+  ~DriverScope() { SetTimerDriver(nullptr); }
+};
+
+}  // namespace
+
+TEST(Timer, RunsOnlyWithIntervalEnabledAndHandlerAndIsArmedByTheDriver) {
+  FakeTimerDriver driver;
+  DriverScope scope(&driver);
+  TIBTimer timer;
+  int ticks = 0;
+  EXPECT_EQ(timer.Interval(), 1000);
+  EXPECT_TRUE(timer.Enabled());
+  timer.Tick();
+  EXPECT_EQ(ticks, 0);  // no handler yet
+  EXPECT_TRUE(driver.armed.empty());
+
+  timer.SetOnTimer([&] { ++ticks; });
+  EXPECT_EQ(driver.armed, std::vector<int>{1000});
+  timer.Tick();
+  EXPECT_EQ(ticks, 1);
+
+  timer.SetInterval(50);
+  EXPECT_EQ(driver.armed, (std::vector<int>{1000, 50}));
+  timer.SetEnabled(false);
+  timer.Tick();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(driver.armed.size(), 2u);
+
+  driver.refuse = true;
+  try {
+    timer.SetEnabled(true);
+    ADD_FAILURE() << "no error";
+  } catch (const EOutOfResources& e) {
+    EXPECT_EQ(e.Message(), "Nicht genügend Timer verfügbar");
+  }
+}
