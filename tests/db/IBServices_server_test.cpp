@@ -76,6 +76,11 @@ bool Listed(TIBSecurityService& service, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+void Reattach(TIBSecurityService& service) {
+  service.SetActive(false);
+  service.SetActive(true);
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -240,10 +245,14 @@ TEST(ServiceOnServer, ChangesAndDeletesAUser) {
   service->SetPassword("kurbelrad");
   service->SetFirstName("Erich");
   service->AddUserAccount();
+  Reattach(*service);
 
   service->SetSecurityAction(TSecurityAction::ActionModifyUser);
   service->SetLastName("Kaestner");
   service->ServiceStart();
+  // A change request returns before the server has finished it, and the next request on the
+  // same attachment may find the service busy; a new attachment is a new service.
+  Reattach(*service);
   service->ListUsers();
   const TUserInfo* entry = nullptr;
   for (int i = 0; i < service->UserCount(); ++i)
@@ -254,6 +263,7 @@ TEST(ServiceOnServer, ChangesAndDeletesAUser) {
 
   service->SetSecurityAction(TSecurityAction::ActionDeleteUser);
   service->ServiceStart();
+  Reattach(*service);
   service->ListUsers();
   EXPECT_FALSE(Listed(*service, user.Name()));
   user.Deleted();
