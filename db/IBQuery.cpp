@@ -1,0 +1,318 @@
+// The query: SQL lines, the parameter list built from their markers, and the paths that
+// prepare, bind, execute and open the select statement of the dataset underneath.
+#include "db/IBQuery.h"
+
+#include "db/IBErrorCodes.h"
+#include "db/IBUtils.h"
+
+#include <cmath>
+
+namespace {
+
+bool IsLiteralChar(char c) { return c == '\'' || c == '"' || c == '`'; }
+
+bool IsNameDelimiter(char c) {
+  return c == '\r' || c == '\n' || c == ' ' || c == ')' || c == ',' || c == ';';
+}
+
+std::string StripQuotes(std::string name) {
+  if (!name.empty() && IsLiteralChar(name.front())) name.erase(0, 1);
+  if (!name.empty() && IsLiteralChar(name.back())) name.pop_back();
+  return name;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::string ParseParams(std::string_view text, std::vector<std::string>* names) {
+  std::string marked;
+  marked.reserve(text.size());
+  bool literal = false;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == ':' && !literal && i + 1 < n && text[i + 1] == ':') {
+      marked += ':';
+      i += 2;
+    } else if (c == ':' && !literal) {
+      size_t end = i + 1;
+      bool quoted = false;
+      while (end < n && (literal || !IsNameDelimiter(text[end]))) {
+        if (IsLiteralChar(text[end])) {
+          literal = !literal;
+          if (end == i + 1) quoted = true;
+        }
+        ++end;
+      }
+      std::string name(text.substr(i + 1, end - i - 1));
+      if (names) names->push_back(quoted ? StripQuotes(std::move(name)) : std::move(name));
+      marked += '?';
+      i = end;
+    } else {
+      if (IsLiteralChar(c)) literal = !literal;
+      marked += c;
+      ++i;
+    }
+  }
+  return marked;
+}
+
+// ---------------------------------------------------------------------------------------
+// TParam / TParams
+
+TParam::TParam(TParams& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+
+TParam& TParam::Target() {
+  TParam* first = owner_.FindParam(name_);
+  return first ? *first : *this;
+}
+const TParam& TParam::Target() const {
+  const TParam* first = owner_.FindParam(name_);
+  return first ? *first : *this;
+}
+
+void TParam::Clear() {
+  TParam& t = Target();
+  t.value_ = std::monostate{};
+  t.null_ = true;
+}
+
+void TParam::SetAsInteger(std::int32_t value) {
+  TParam& t = Target();
+  t.dataType_ = ftInteger;
+  t.value_ = static_cast<std::int64_t>(value);
+  t.null_ = false;
+  t.bound_ = true;
+}
+
+void TParam::SetAsSmallInt(std::int16_t value) {
+  TParam& t = Target();
+  t.dataType_ = ftSmallint;
+  t.value_ = static_cast<std::int64_t>(value);
+  t.null_ = false;
+  t.bound_ = true;
+}
+
+void TParam::SetAsString(const std::string& value) {
+  TParam& t = Target();
+  if (t.dataType_ != ftFixedChar) t.dataType_ = ftString;
+  t.value_ = value;
+  t.null_ = false;
+  t.bound_ = true;
+}
+
+void TParam::SetAsFloat(double value) {
+  TParam& t = Target();
+  t.dataType_ = ftFloat;
+  t.value_ = value;
+  t.null_ = false;
+  t.bound_ = true;
+}
+
+std::int32_t TParam::AsInteger() const {
+  const TParam& t = Target();
+  if (t.null_) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return static_cast<std::int32_t>(*i);
+  if (const auto* d = std::get_if<double>(&t.value_)) return static_cast<std::int32_t>(std::nearbyint(*d));
+  if (const auto* s = std::get_if<std::string>(&t.value_)) {
+    const std::string text = Trimmed(*s);
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
+      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {*s}));
+    return static_cast<std::int32_t>(v);
+  }
+  return 0;
+}
+
+std::string TParam::AsString() const {
+  const TParam& t = Target();
+  if (t.null_) return {};
+  if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&t.value_)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", *d);
+    return buf;
+  }
+  if (const auto* s = std::get_if<std::string>(&t.value_)) return *s;
+  return {};
+}
+
+double TParam::AsFloat() const {
+  const TParam& t = Target();
+  if (t.null_) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return static_cast<double>(*i);
+  if (const auto* d = std::get_if<double>(&t.value_)) return *d;
+  const std::string text = Trimmed(AsString());
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') RaiseClientError(ceInvalidDataConversion);
+  return v;
+}
+
+void TParam::CopyValue(const TParam& from) {
+  dataType_ = from.dataType_;
+  value_ = from.value_;
+  null_ = from.null_;
+  bound_ = from.bound_;
+}
+
+TParam& TParams::Add(std::string name) {
+  items_.push_back(std::make_unique<TParam>(*this, std::move(name)));
+  return *items_.back();
+}
+
+TParam* TParams::FindParam(std::string_view name) const {
+  for (const auto& p : items_) {
+    if (AnsiSameText(p->Name(), name)) return p.get();
+  }
+  return nullptr;
+}
+
+std::string TParams::ParseSQL(std::string_view text, bool doCreate) {
+  if (!doCreate) return ParseParams(text, nullptr);
+  Clear();
+  std::vector<std::string> names;
+  std::string marked = ParseParams(text, &names);
+  for (std::string& name : names) Add(std::move(name));
+  return marked;
+}
+
+// ---------------------------------------------------------------------------------------
+// TIBQuery
+
+TIBQuery::TIBQuery(std::string name) : TIBCustomDataSet(std::move(name)) {
+  sql_.OnChange = [this] { SqlChanged(); };
+}
+
+TIBQuery::~TIBQuery() {
+  try {
+    Close();
+    UnprepareQuery();
+  } catch (...) {
+  }
+}
+
+TParam* TIBQuery::ParamNamed(std::string_view name) {
+  TParam* p = params_.FindParam(name);
+  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {std::string(name)}));
+  return p;
+}
+
+void TIBQuery::SqlChanged() {
+  Close();
+  UnprepareQuery();
+  const std::string text = sql_.Text();
+  if (paramCheck_) {
+    TParams fresh;
+    markedText_ = fresh.ParseSQL(text, true);
+    for (auto& p : fresh.items_) {
+      if (const TParam* old = params_.FindParam(p->Name())) p->CopyValue(*old);
+    }
+    params_.Clear();
+    for (auto& p : fresh.items_) {
+      params_.Add(p->Name()).CopyValue(*p);
+    }
+  } else {
+    markedText_ = text;
+  }
+  SelectStatement().SQL().Assign(sql_);
+}
+
+void TIBQuery::PrepareQuery() {
+  if (prepared_) return;
+  if (Active()) RaiseClientError(ceDatasetOpen);
+  rowsAffected_ = -1;
+  if (markedText_.size() < 2) RaiseClientError(ceEmptySQLStatement);
+  SelectStatement().SetAutoNameParams(autoNameParams_);
+  InternalPrepare();
+  prepared_ = true;
+}
+
+void TIBQuery::UnprepareQuery() {
+  if (!prepared_) return;
+  // The count is a courtesy; a connection that went away must not make a text change fail.
+  try {
+    rowsAffected_ = SelectStatement().AffectedRows();
+  } catch (const EIBError&) {
+    rowsAffected_ = -1;
+  }
+  InternalUnprepare();
+  prepared_ = false;
+}
+
+void TIBQuery::CopyParamsToStatement() {
+  TIBXSQLDA& in = SelectStatement().InputDescriptor();
+  for (int i = 0; i < params_.Count(); ++i) {
+    const TParam& p = params_[i].Target();
+    TIBXSQLVAR& v = in.Var(i);
+    if (p.null_) {
+      v.SetNull(true);
+      continue;
+    }
+    v.SetNull(false);
+    switch (p.dataType_) {
+      case ftString: case ftFixedChar: case ftBlob: case ftMemo:
+        v.SetText(p.AsString());
+        break;
+      case ftSmallint: case ftWord: case ftBoolean:
+        v.SetInt16(static_cast<std::int16_t>(p.AsInteger()));
+        break;
+      case ftInteger:
+        v.SetInt32(p.AsInteger());
+        break;
+      case ftFloat:
+        v.SetDouble(p.AsFloat());
+        break;
+      case ftCurrency: case ftBCD:
+        v.SetInt64(static_cast<std::int64_t>(std::llround(p.AsFloat() * 10000.0)), -4);
+        break;
+      default:
+        // Dates, raw bytes and anything else have no setter on TParam here.
+        RaiseClientError(ceNotSupported);
+    }
+  }
+}
+
+void TIBQuery::Execute() {
+  if (Active()) DatabaseError("Operation bei geöffneter Datenmenge nicht ausführbar");
+  if (sql_.Empty()) RaiseClientError(ceEmptySQLStatement);
+  EnsureConnected();
+  const bool started = StartIfInactive();
+  try {
+    PrepareQuery();
+    if (!params_.Empty()) CopyParamsToStatement();
+    EnsureConnected();
+    const bool startedToo = StartIfInactive();
+    try {
+      if (Trimmed(SelectStatement().SQL().Text()).empty()) RaiseClientError(ceEmptyQuery);
+      InternalPrepare();
+      if (SelectStatement().StatementType() == SQLSelect) RaiseClientError(ceUseOpenForSelect);
+      SelectStatement().ExecuteStatement();
+    } catch (...) {
+      CheckAutoStopIf(startedToo);
+      throw;
+    }
+    CheckAutoStopIf(startedToo);
+  } catch (...) {
+    CheckAutoStopIf(started);
+    throw;
+  }
+  CheckAutoStopIf(started);
+}
+
+void TIBQuery::OpenCursor() {
+  EnsureConnected();
+  StartIfInactive();
+  PrepareQuery();
+  CopyParamsToStatement();
+  TIBCustomDataSet::OpenCursor();
+  rowsAffected_ = SelectAffectedRows();
+}
