@@ -176,7 +176,7 @@ TEST(Database, DestructionClearsEveryLinkOnBothSides) {
   EXPECT_EQ(t.SqlObjectCount(), 0);
 }
 
-TEST(Binding, JoinsListsTakesDefaultsAndChecks) {
+TEST(IBBase, JoinsListsTakesDefaultsAndChecks) {
   TIBDatabase db;
   TIBTransaction t;
   TIBBase plain;
@@ -213,7 +213,7 @@ TEST(Binding, JoinsListsTakesDefaultsAndChecks) {
   EXPECT_EQ(other.SqlObjectCount(), 2);
 }
 
-TEST(Binding, DataSetsAreClientsAndGetTheTransactionsDefaultDatabaseThroughTheirOwner) {
+TEST(IBBase, DataSetsAreClientsAndGetTheTransactionsDefaultDatabaseThroughTheirOwner) {
   TIBDatabase db;
   TIBTransaction t;
   FakeDataSet dataSet;
@@ -263,7 +263,7 @@ struct DriverScope {
 
 }  // namespace
 
-TEST(Timer, RunsOnlyWithIntervalEnabledAndHandlerAndIsArmedByTheDriver) {
+TEST(IBTimer, RunsOnlyWithIntervalEnabledAndHandlerAndIsArmedByTheDriver) {
   FakeTimerDriver driver;
   DriverScope scope(&driver);
   TIBTimer timer;

@@ -16,7 +16,7 @@
 
 namespace {
 
-class Binding : public ::testing::Test {
+class ClientLibrary : public ::testing::Test {
 protected:
   void SetUp() override { FreeClientLibrary(); }
   void TearDown() override {
@@ -30,7 +30,7 @@ const std::string Version6Text =
 
 }  // namespace
 
-TEST_F(Binding, RealLibraryLoadsAsVersion6AndCountsCalls) {
+TEST_F(ClientLibrary, RealLibraryLoadsAsVersion6AndCountsCalls) {
   EXPECT_EQ(ClientLibraryName(), "libfbclient.so.2");
   ASSERT_TRUE(TryLoadClientLibrary());
   EXPECT_EQ(ClientLibraryVersion(), 6);
@@ -46,7 +46,7 @@ TEST_F(Binding, RealLibraryLoadsAsVersion6AndCountsCalls) {
   EXPECT_EQ(ClientCallCount(), before + 2);
 }
 
-TEST_F(Binding, MissingLibraryIsClientError1AtEveryConstructionUntilItIsFound) {
+TEST_F(ClientLibrary, MissingLibraryIsClientError1AtEveryConstructionUntilItIsFound) {
   SetClientLibraryFile("libqor-no-such-client.so");
   EXPECT_FALSE(TryLoadClientLibrary());
   const std::string message = "InterBase-DLL libqor-no-such-client.so wurde im Pfad nicht gefunden";
@@ -72,7 +72,7 @@ TEST_F(Binding, MissingLibraryIsClientError1AtEveryConstructionUntilItIsFound) {
   EXPECT_EQ(ClientLibraryVersion(), 6);
 }
 
-TEST_F(Binding, LibraryWithoutRollbackRetainingIsVersion5WithPlaceholders) {
+TEST_F(ClientLibrary, LibraryWithoutRollbackRetainingIsVersion5WithPlaceholders) {
   SetClientLibraryFile(QOR_STANDIN_V5);
   ASSERT_TRUE(TryLoadClientLibrary());
   EXPECT_EQ(ClientLibraryVersion(), 5);
@@ -113,7 +113,7 @@ TEST_F(Binding, LibraryWithoutRollbackRetainingIsVersion5WithPlaceholders) {
   EXPECT_NO_THROW(t.SetDefaultAction(TACommitRetaining));
 }
 
-TEST_F(Binding, Version5LibraryStillAttachesAndRunsTransactions) {
+TEST_F(ClientLibrary, Version5LibraryStillAttachesAndRunsTransactions) {
   SetClientLibraryFile(QOR_STANDIN_V5);
   ASSERT_EQ(ClientLibraryVersion(), 5);
   fbtest::TempDatabase file(fbtest::TempDatabase::Kind::EmptyDialect1);
@@ -137,7 +137,7 @@ TEST_F(Binding, Version5LibraryStillAttachesAndRunsTransactions) {
   }
 }
 
-TEST_F(Binding, MissingRequiredEntryIsTheOperatingSystemErrorAndNothingIsBound) {
+TEST_F(ClientLibrary, MissingRequiredEntryIsTheOperatingSystemErrorAndNothingIsBound) {
   SetClientLibraryFile(QOR_STANDIN_NOFREE);
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
