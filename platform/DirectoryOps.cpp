@@ -36,7 +36,13 @@ DirectoryOps::DirectoryOps(std::function<MountTableText()> mountTable, std::stri
 std::vector<Drive> DirectoryOps::Drives() const {
   MountTableText table = mountTable_();
   auto mounts = table.MountInfo ? ParseMountInfo(table.Text) : ParseMountsFile(table.Text);
-  return DrivesFromMounts(mounts, ReadDiskLabels(labelFolder_));
+  auto drives = DrivesFromMounts(mounts, ReadDiskLabels(labelFolder_));
+  // Containers mount single files (hosts, resolv.conf); those are no drives to browse.
+  std::erase_if(drives, [](const Drive& d) {
+    struct stat st{};
+    return ::stat(d.MountPoint.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  });
+  return drives;
 }
 
 Drive DirectoryOps::DriveOf(const std::string& path) const {

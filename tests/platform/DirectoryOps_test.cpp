@@ -70,13 +70,21 @@ class DrivesOnATree : public ::testing::Test {
 protected:
   DrivesOnATree()
       : ops(MountLine("/", "ext4", "/dev/sda1") + MountLine(tree / "a", "ext4", "/dev/sdb1") +
-            MountLine(tree / "b", "vfat", "/dev/sdc1") + MountLine("/proc", "proc", "proc")) {
+            MountLine(tree / "b", "vfat", "/dev/sdc1") + MountLine("/proc", "proc", "proc") +
+            MountLine(tree / "hosts", "ext4", "/dev/sda1")) {
     tree.MakeDirs("a/x/y");
     tree.MakeDirs("b/z");
+    tree.MakeFile("hosts");
   }
   TempTree tree;
   filetest::FixtureOps ops;
 };
+
+TEST_F(DrivesOnATree, ListsFolderMountsOnly) {
+  std::vector<std::string> mountPoints;
+  for (auto& d : ops.Drives()) mountPoints.push_back(d.MountPoint);
+  EXPECT_EQ(mountPoints, (std::vector<std::string>{"/", tree / "a", tree / "b"}));
+}
 
 TEST_F(DrivesOnATree, DriveOfAPathIsItsLongestMountPoint) {
   EXPECT_EQ(ops.DriveOf(tree / "a").MountPoint, tree / "a");
