@@ -1,0 +1,113 @@
+// The query's own reading of parameter markers (ParseParams), the parameter list built from
+// it, and the rule that on ordinary texts it finds the same markers in the same order as the
+// statement's rewrite, since values go to the statement by position.
+#include "db/IBQuery.h"
+
+#include "db/IBSQL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+  const char* label;
+  std::string text;
+  std::string marked;
+  std::vector<std::string> names;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
+
+class ParseParamsTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseParamsTest, MarkedTextAndNames) {
+  const ParseCase& c = GetParam();
+  std::vector<std::string> names;
+  EXPECT_EQ(ParseParams(c.text, &names), c.marked);
+  EXPECT_EQ(names, c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseParamsTest,
+    testing::Values(
+        ParseCase{"insert_two_markers", "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)\r\n",
+                  "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (?, ?)\r\n", {"Id", "WId"}},
+        ParseCase{"colon_in_string", "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n",
+                  "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n", {}},
+        ParseCase{"colon_in_back_quotes", "SELECT `a:b` FROM T\r\n", "SELECT `a:b` FROM T\r\n", {}},
+        // Any quote closes a literal opened by another.
+        ParseCase{"mixed_quotes_close", "SELECT 'a\" :x\r\n", "SELECT 'a\" ?\r\n", {"x"}},
+        ParseCase{"double_colon_is_one_colon", "SELECT A::B FROM T\r\n", "SELECT A:B FROM T\r\n", {}},
+        ParseCase{"name_used_twice", "WHERE A = :X OR B = :X\r\n", "WHERE A = ? OR B = ?\r\n", {"X", "X"}},
+        ParseCase{"tab_is_part_of_name", "WHERE A = :X\tAND B = 1\r\n", "WHERE A = ? B = 1\r\n", {"X\tAND"}},
+        ParseCase{"equals_is_part_of_name", "WHERE :X=A AND B = 1\r\n", "WHERE ? AND B = 1\r\n", {"X=A"}},
+        ParseCase{"quoted_name_keeps_blank", "WHERE A = :\"my name\" AND B = 1\r\n", "WHERE A = ? AND B = 1\r\n",
+                  {"my name"}},
+        ParseCase{"colon_blank_is_nameless", "WHERE A = : AND B = 1\r\n", "WHERE A = ? AND B = 1\r\n", {""}},
+        ParseCase{"name_at_end_of_text", "WHERE A = :last", "WHERE A = ?", {"last"}},
+        ParseCase{"delimiters_end_names", "VALUES (:a,:b);:c\r:d\n", "VALUES (?,?);?\r?\n", {"a", "b", "c", "d"}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.label); });
+
+// Ordinary texts (markers outside comments, a colon and a plain name) give both readers the
+// same marked text and the same names.
+TEST(ParseParamsTest, AgreesWithTheStatementRewriteOnOrdinaryTexts) {
+  const char* texts[] = {
+      "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)\r\n",
+      "INSERT INTO WOERTER (NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES (:NAME, :CRC1, :CRC2, :CRC3, :CRC4, "
+      ":CRC5, :CRC6)\r\n",
+      "SELECT ID FROM WOERTER WHERE NAME='a:b' AND ID = :ID\r\n",
+      "SELECT ID FROM T WHERE A = :X OR B = :X\r\nORDER BY ID\r\n",
+      "UPDATE T SET A = :A, B = 'it''s' WHERE C = :C;\r\n",
+  };
+  for (const char* text : texts) {
+    std::vector<std::string> names;
+    const std::string marked = ParseParams(text, &names);
+    const TRewrittenSql rewritten = RewriteMarkers(text, false);
+    EXPECT_EQ(marked, rewritten.ServerText) << text;
+    EXPECT_EQ(names, rewritten.Names) << text;
+  }
+}
+
+// A tab or "=" after a name: the statement ends the name there, the query does not, so the
+// query's parameter is not found under the plain name.
+TEST(ParseParamsTest, TabAndEqualsSplitTheTwoReaders) {
+  for (const char* text : {"WHERE A = :X\tAND B = 1\r\n", "WHERE :X=A\r\n"}) {
+    std::vector<std::string> names;
+    ParseParams(text, &names);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(names[0], "X");
+    EXPECT_EQ(RewriteMarkers(text, false).Names, std::vector<std::string>{"X"});
+  }
+  TIBQuery q;
+  q.SQL().Add("SELECT 1 FROM T WHERE :X=A");
+  EXPECT_THROW(q.ParamNamed("X"), EDatabaseError);
+  EXPECT_EQ(q.ParamNamed("x=a")->Name(), "X=A");
+}
+
+TEST(TParamsTest, SecondEntryOfANameForwardsToTheFirst) {
+  TIBQuery q;
+  q.SQL().Add("SELECT 1 FROM T WHERE A = :X OR B = :x");
+  ASSERT_EQ(q.Params().Count(), 2);
+  q.Params()[1].SetAsInteger(9);
+  EXPECT_EQ(q.Params()[0].AsInteger(), 9);
+  EXPECT_EQ(q.Params()[0].DataType(), ftInteger);
+  q.ParamNamed("X")->SetAsString("");
+  // An empty text is a value, not null.
+  EXPECT_FALSE(q.Params()[1].IsNull());
+  EXPECT_EQ(q.Params()[1].DataType(), ftString);
+  EXPECT_TRUE(q.Params()[1].Bound());
+}
+
+TEST(TParamsTest, ParamCheckOffLeavesParamsAndMarksNothing) {
+  TIBQuery q;
+  q.SQL().Add("SELECT 1 FROM T WHERE A = :X");
+  q.SetParamCheck(false);
+  q.SQL().Add("AND B = :Y");
+  EXPECT_EQ(q.Params().Count(), 1);
+  EXPECT_EQ(q.MarkedText(), "SELECT 1 FROM T WHERE A = :X\r\nAND B = :Y\r\n");
+}
+
+}  // namespace
