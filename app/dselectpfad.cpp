@@ -1,3 +1,5 @@
+// The location dialog's handlers and its wiring to the drive and directory lists.
+
 #include "app/dselectpfad.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,6 @@
+// The POSIX side of the directory layer: chdir/getcwd with each drive's last directory
+// kept beside them, stat for the existence tests, readdir for listings.
+
 #include "platform/DirectoryOps.h"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// Mount table parsing and the rules that turn mounts into drives: which file systems an
+// operator may browse, and their kind by type and place.
+
 #include "platform/Mounts.h"
 
 #include <dirent.h>
@@ -81,16 +84,19 @@ bool IsBelow(const std::string& path, std::string_view folder) {
                             path[folder.size()] == '/');
 }
 
+// Kernel interfaces, container and package layers, desktop helpers: nothing to store a
+// database in. An overlay at "/" is still the root drive.
 const std::set<std::string, std::less<>> kSystemFsTypes = {
-    "autofs",  "binfmt_misc", "bpf",        "cgroup",     "cgroup2",   "configfs",   "debugfs",
-    "devpts",  "devtmpfs",    "efivarfs",   "fusectl",    "hugetlbfs", "mqueue",     "nsfs",
-    "overlay", "aufs",        "proc",       "pstore",     "rpc_pipefs", "securityfs", "selinuxfs",
-    "squashfs", "sysfs",      "tracefs",    "nfsd",       "binder",    "fuse.lxcfs", "fuse.gvfsd-fuse",
-    "fuse.portal", "fuse.snapfuse", "rootfs", "shiftfs"};
+    "aufs",        "autofs",        "binder",          "binfmt_misc", "bpf",        "cgroup",
+    "cgroup2",     "configfs",      "debugfs",         "devpts",      "devtmpfs",   "efivarfs",
+    "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.portal",    "fuse.snapfuse", "fusectl",  "hugetlbfs",
+    "mqueue",      "nfsd",          "nsfs",            "overlay",     "proc",       "pstore",
+    "rootfs",      "rpc_pipefs",    "securityfs",      "selinuxfs",   "shiftfs",    "squashfs",
+    "sysfs",       "tracefs"};
 
 const std::set<std::string, std::less<>> kNetworkFsTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "9p", "glusterfs",
-    "fuse.sshfs", "sshfs", "fuse.glusterfs", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.s3fs"};
+    "9p",   "afs",   "ceph",  "cifs",  "davfs", "fuse.davfs2", "fuse.glusterfs", "fuse.rclone", "fuse.s3fs",
+    "fuse.sshfs", "glusterfs", "ncpfs", "nfs", "nfs4", "smb3", "smbfs", "sshfs"};
 
 }  // namespace
 

@@ -1,3 +1,6 @@
+// Painting and input of the drive and directory lists; every decision is left to the
+// logic objects they own.
+
 #include "ui/FileCtrl.h"
 
 #include <QAbstractItemDelegate>

@@ -1,3 +1,6 @@
+// The lists' behaviour in plain C++: entries from a path, path from an entry, and the
+// order in which a drive or directory change touches the process and fires its events.
+
 #include "ui/FileCtrlLogic.h"
 
 #include <algorithm>
