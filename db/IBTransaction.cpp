@@ -157,8 +157,16 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
     case TARollback:
     case TACommit: {
       if (handleIsShared_ && action != defaultAction_ && !force) RaiseClientError(ceCantEndSharedTransaction);
-      for (std::size_t i = 0; i < sqlObjects_.size(); ++i)
-        if (TIBBase* binding = sqlObjects_[i]) binding->DoBeforeTransactionEnd();
+      // A forced end must end: a binding that fails to close does not keep the handle alive.
+      for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+        TIBBase* binding = sqlObjects_[i];
+        if (!binding) continue;
+        try {
+          binding->DoBeforeTransactionEnd();
+        } catch (...) {
+          if (!force) throw;
+        }
+      }
       if (Active()) {
         if (handleIsShared_) {
           handle_ = 0;
@@ -176,8 +184,15 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
           }
         }
       }
-      for (std::size_t i = 0; i < sqlObjects_.size(); ++i)
-        if (TIBBase* binding = sqlObjects_[i]) binding->DoAfterTransactionEnd();
+      for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
+        TIBBase* binding = sqlObjects_[i];
+        if (!binding) continue;
+        try {
+          binding->DoAfterTransactionEnd();
+        } catch (...) {
+          if (!force) throw;
+        }
+      }
       break;
     }
     case TACommitRetaining:

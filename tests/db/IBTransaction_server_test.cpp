@@ -247,3 +247,18 @@ TEST_F(Transactions, DestroyedWhileActiveEndsByItsDefaultActionAndFreesBindings)
   EXPECT_NE(Rows(file).find("<11>"), std::string::npos);
   EXPECT_EQ(db.FindDefaultTransaction(), &t);
 }
+
+TEST_F(Transactions, AFailingBindingStopsACommitButNotAForcedEnd) {
+  TIBBase binding;
+  binding.SetTransaction(&t);
+  binding.BeforeTransactionEnd = [](TIBBase&) { throw EIBClientError(0, 0, "cannot close"); };
+  t.StartWork();
+  EXPECT_THROW(t.CommitWork(), EIBClientError);
+  EXPECT_TRUE(t.Active());
+
+  // Closing the connection by force ends the transaction all the same.
+  db.ForceClose();
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(t.Active());
+  EXPECT_EQ(t.TransactionHandle(), 0u);
+}
