@@ -1,0 +1,180 @@
+// Registration of words and keyword nodes, and the seed step.
+//
+// Every registration ends with both transactions ended: TSelect is committed and started
+// again around each look-up so it sees what earlier calls committed, TInsert is committed
+// after an insert or rolled back after a failed one. New ids are read back from the
+// generator in the inserting transaction; that is right only while nothing else draws from
+// the same generator, which holds while the setup is the database's only user.
+#include "keywords/Catalogue.h"
+
+#include "keywords/DatabaseName.h"
+#include "keywords/SeedTree.h"
+#include "keywords/uhilf.h"
+
+#include <exception>
+
+namespace {
+
+void SetStatement(TIBQuery& query, const std::string& text) {
+  if (query.Active()) query.Close();
+  query.SQL().Clear();
+  query.SQL().Add(text);
+}
+
+void SetUpQuery(TIBQuery& query, TIBDatabase& database, TIBTransaction& transaction) {
+  query.SetDatabase(&database);
+  query.SetTransaction(&transaction);
+  query.SetBufferChunks(1000);
+  query.SetCachedUpdates(false);
+}
+
+// Opens a one-column select on the query and returns its single value.
+std::int32_t ReadGenerator(TIBQuery& query, const char* statement) {
+  SetStatement(query, statement);
+  query.Open();
+  const std::int32_t value = query.FieldNamed("GEN_ID")->AsInteger();
+  query.Close();
+  return value;
+}
+
+}  // namespace
+
+std::string SqlQuoted(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+TCatalogue::TCatalogue()
+    : QWoerter_("QWoerter"), QAddWort_("QAddWort"), QSchlag_("QSchlag"), QASchlag_("QASchlag") {
+  dhaupt_.Params().Add("");
+  dhaupt_.Params().Add("");
+  dhaupt_.Params().Add("lc_ctype=WIN1252");
+  dhaupt_.SetLoginPrompt(false);
+  dhaupt_.SetIdleTimer(0);
+  dhaupt_.SetSQLDialect(1);
+  dhaupt_.SetTraceFlags(0);
+  for (TIBTransaction* t : {&TSelect_, &TInsert_}) {
+    t->SetDefaultDatabase(&dhaupt_);
+    t->SetAutoStopAction(saNone);
+  }
+  dhaupt_.SetDefaultTransaction(&TSelect_);
+  SetUpQuery(QWoerter_, dhaupt_, TSelect_);
+  SetUpQuery(QAddWort_, dhaupt_, TInsert_);
+  SetUpQuery(QSchlag_, dhaupt_, TSelect_);
+  SetUpQuery(QASchlag_, dhaupt_, TInsert_);
+}
+
+std::int32_t TCatalogue::RegisterWord(const std::string& word) {
+  // NAME and the look-up use the word as given; only the keys see the normalised form.
+  const WordKeys keys = ComputeWordKeys(NormaliseWord(word));
+  std::int32_t result = kWordFailed;
+  try {
+    if (TSelect_.Active()) TSelect_.CommitWork();
+    TSelect_.StartWork();
+    try {
+      SetStatement(QWoerter_, "SELECT ID FROM WOERTER WHERE NAME='" + SqlQuoted(word) + "'");
+      QWoerter_.Open();
+      if (QWoerter_.FetchedCount() > 0) {
+        result = QWoerter_.FieldNamed("ID")->AsInteger();
+        QWoerter_.Close();
+      } else {
+        TInsert_.StartWork();
+        try {
+          SetStatement(QAddWort_,
+                       "INSERT INTO WOERTER (NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES "
+                       "(:NAME, :CRC1, :CRC2, :CRC3, :CRC4, :CRC5, :CRC6)");
+          QAddWort_.ParamNamed("NAME")->SetAsString(word);
+          static const char* const kKeyParams[] = {"CRC1", "CRC2", "CRC3", "CRC4", "CRC5", "CRC6"};
+          for (std::size_t i = 0; i < keys.size(); ++i)
+            QAddWort_.ParamNamed(kKeyParams[i])->SetAsInteger(keys[i]);
+          QAddWort_.Execute();
+          result = ReadGenerator(QAddWort_, "SELECT GEN_ID(GEN_WOERTER, 0) FROM RDB$DATABASE");
+          TInsert_.CommitWork();
+        } catch (const std::exception&) {
+          // Nothing half-written stays; an id read before a failed commit is no id.
+          result = kWordFailed;
+          if (TInsert_.Active()) TInsert_.RollbackWork();
+        }
+        QWoerter_.Close();
+      }
+    } catch (const std::exception&) {
+      TSelect_.CommitWork();
+      throw;
+    }
+    TSelect_.CommitWork();
+  } catch (const std::exception&) {
+    // A registration never reaches the operator; the result says it failed.
+  }
+  return result;
+}
+
+std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t parent) {
+  std::int32_t result = kKeywordFailed;
+  try {
+    // A failed word (-1) is passed on as it is: the look-up finds nothing and the insert
+    // breaks the link to WOERTER, which yields kKeywordFailed.
+    const std::int32_t wordId = RegisterWord(word);
+    if (TSelect_.Active()) TSelect_.CommitWork();
+    TSelect_.StartWork();
+    try {
+      if (parent == kNoParent)
+        SetStatement(QSchlag_, "SELECT ID FROM SCHLUESSEL WHERE ((KEYRUBRIKID is NULL) AND (WORTID='" +
+                                   std::to_string(wordId) + "'))");
+      else
+        SetStatement(QSchlag_, "SELECT ID FROM SCHLUESSEL WHERE ((KEYRUBRIKID='" +
+                                   std::to_string(parent) + "') AND (WORTID='" +
+                                   std::to_string(wordId) + "'))");
+      QSchlag_.Open();
+      if (QSchlag_.FetchedCount() != 0) {
+        result = QSchlag_.FieldNamed("ID")->AsInteger();
+      } else {
+        TInsert_.StartWork();
+        try {
+          if (parent == kNoParent) {
+            SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (WORTID) Values (:WId)");
+            QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
+          } else {
+            SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)");
+            QASchlag_.ParamNamed("ID")->SetAsInteger(parent);
+            QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
+          }
+          QASchlag_.Execute();
+          result = ReadGenerator(QASchlag_, "SELECT GEN_ID(GEN_SCHLUESSEL, 0) FROM RDB$DATABASE");
+          TInsert_.CommitWork();
+        } catch (const std::exception&) {
+          result = kKeywordFailed;
+          if (TInsert_.Active()) TInsert_.RollbackWork();
+        }
+      }
+      QASchlag_.Close();
+      // QSchlag stays open here; committing TSelect closes it.
+    } catch (const std::exception&) {
+      TSelect_.CommitWork();
+      throw;
+    }
+    TSelect_.CommitWork();
+  } catch (const std::exception&) {
+    // As for words: the result alone reports the failure.
+  }
+  return result;
+}
+
+std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {
+  dhaupt_.SetDatabaseName(ServerDatabaseName(databasePath));
+  dhaupt_.Params().Add("user_name=QOR");
+  dhaupt_.Params().Add("password=kurbelrad");
+  dhaupt_.SetConnected(true);
+  std::vector<std::int32_t> ids;
+  ids.reserve(SeedTree().size());
+  // A failed node's children go under id 0, as returned: nothing checks the ids on the way.
+  for (const SeedNode& node : SeedTree())
+    ids.push_back(RegisterKeyword(
+        node.word, node.parent == 0 ? kNoParent : ids[static_cast<std::size_t>(node.parent - 1)]));
+  dhaupt_.CloseConnection();
+  return ids;
+}
