@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "app/IniFiles.h"
+#include "app/Win1252.h"
 #include "app/dselectpfad.h"
 #include "platform/Executable.h"
 #include "platform/FileCopy.h"
@@ -11,6 +12,9 @@
 
 namespace {
 const char* const kSection = "MAIN";
+// The application's own server user, with which the photo archive logs in.
+const char* const kAppUser = "QOR";
+const char* const kAppPassword = "kurbelrad";
 }
 
 std::string PathFromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }
@@ -23,6 +27,21 @@ Tfmain::Tfmain(QWidget* parent)
       programFolder_(platform::ExecutableFolder()) {
   ui_->setupUi(this);
   FitLayoutFont(this);
+
+  // The local server, always over the loopback: on this platform a service name without a
+  // host would open an in-process engine instead.
+  for (TIBCustomService* service : {static_cast<TIBCustomService*>(&IBUser), static_cast<TIBCustomService*>(&IBConf)}) {
+    service->SetServerName("localhost");
+    service->SetProtocol(TProtocol::TCP);
+    service->SetLoginPrompt(false);
+    service->SetTraceFlags(0);
+  }
+  IBUser.SetSecurityAction(TSecurityAction::ActionAddUser);
+  IBUser.SetUserName(kAppUser);
+  IBUser.SetUserID(0);
+  IBUser.SetGroupID(0);
+  IBUser.SetPassword(kAppPassword);
+  ServerSteps = [this] { RunServerSteps(); };
   connect(ui_->BStart, &QPushButton::clicked, this, [this] { RunHandler([this] { BStartClick(); }); });
   connect(ui_->BPfad, &QToolButton::clicked, this, [this] { RunHandler([this] { BPfadClick(); }); });
   FormCreate();
@@ -62,6 +81,39 @@ void Tfmain::BStartClick() {
 
   TIniFile(StateFileName()).WriteString(kSection, "RUNSETUP", "TRUE");
   close();
+}
+
+void Tfmain::RunServerSteps() {
+  // The login of an earlier click goes: a service login that carries two different names
+  // is refused by the server ("Different logins in connect and attach packets"), so an
+  // operator who corrected the name could never log in without restarting.
+  for (const char* name : {"user_name", "password"})
+    for (int i; (i = IBUser.Params().IndexOfName(name)) >= 0;) IBUser.Params().Delete(i);
+  IBUser.Params().Add("user_name=" + ToWin1252(ui_->EName->text()));
+  IBUser.Params().Add("password=" + ToWin1252(ui_->EPasswd->text()));
+  IBUser.SetActive(true);
+  try {
+    IBUser.ListUsers();
+    bool present = false;
+    for (int i = 0; i < IBUser.UserCount(); ++i)
+      if (IBUser.UserEntry(i)->UserName == kAppUser) present = true;
+    if (!present) {
+      IBUser.SetUserName(kAppUser);
+      IBUser.SetPassword(kAppPassword);
+      IBUser.AddUserAccount();
+    }
+  } catch (...) {
+    // Log out before the error goes on: a service left attached refuses the next click's
+    // login lines, and the operator could not try again without restarting.
+    try {
+      IBUser.SetActive(false);
+    } catch (...) {
+    }
+    throw;
+  }
+  IBUser.SetActive(false);
+
+  if (ui_->CSchlagworte->isChecked()) Catalogue.SeedKeywords(PathFromQt(ui_->EDBPfad->text()));
 }
 
 void Tfmain::BPfadClick() {

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "db/IBServices.h"
+#include "db/IBUserAdmin.h"
 #include "db/IBUtils.h"
+#include "keywords/Catalogue.h"
 
 namespace Ui {
 class Tfmain;
@@ -44,8 +47,15 @@ public:
   void BStartClick();
   void BPfadClick();
 
-  // The server steps of a run (user QOR, the catalogue); until they are wired in, none.
+  // The server steps of a run: make sure the server user QOR exists, then seed the
+  // catalogue when asked to. Tests may put other steps in their place.
   std::function<void()> ServerSteps;
+  void RunServerSteps();
+
+  // The database components the run uses; they live as long as the window.
+  TIBSecurityService IBUser;
+  TIBConfigService IBConf;
+  TCatalogue Catalogue;
 
 private:
   void PlaceDatabase(const std::string& path);

@@ -25,6 +25,12 @@ function(qor_add_gtests dir)
     set(target ${prefix}_${stem})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARGN} qor_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Server tests of the setup and the catalogue share the server user QOR (one name for
+    # the whole server): they take turns.
+    set(lock "")
+    if(stem MATCHES "_server_test$" AND rel MATCHES "^(app|keywords)$")
+      set(lock RESOURCE_LOCK qor_app_user)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${lock})
   endforeach()
 endfunction()

@@ -1,0 +1,10 @@
+// The one place where window texts (Qt strings) become the Windows-1252 bytes that the
+// client layer sends, and back.
+#pragma once
+
+#include <QString>
+#include <string>
+
+// Characters Windows-1252 has no byte for become "?".
+std::string ToWin1252(const QString& text);
+QString FromWin1252(const std::string& bytes);

@@ -1,0 +1,185 @@
+// The whole setup run against the local Firebird server: the administrator's login at the
+// service manager, the server user QOR, the seeded catalogue, and what a failure at each
+// server step leaves behind.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/Application.h"
+#include "app/dmain.h"
+#include "support/FbTestEnv.h"
+#include "support/QtTestApp.h"
+#include "ui_fmain.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool QorExists() {
+  fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
+  std::string out = fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
+                                    fbtest::AdminPassword() +
+                                    "';\nSELECT 'FOUND' || COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = 'QOR';\n");
+  return out.find("FOUND1") != std::string::npos;
+}
+
+void DropQor() {
+  if (!QorExists()) return;
+  fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
+  fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
+                  fbtest::AdminPassword() + "';\nDROP USER QOR;\nCOMMIT;\n");
+}
+
+// Counts in the database, read as the application user (which also proves its password).
+std::string CountsAsQor(const fs::path& database) {
+  return fbtest::RunIsql("CONNECT '" + fbtest::ServerName(database) +
+                         "' USER 'QOR' PASSWORD 'kurbelrad';\n"
+                         "SELECT 'W=' || COUNT(*) FROM WOERTER;\n"
+                         "SELECT 'S=' || COUNT(*) FROM SCHLUESSEL;\n"
+                         "SELECT 'R=' || COUNT(*) FROM SCHLUESSEL WHERE KEYRUBRIKID IS NULL;\n");
+}
+
+class ServerSteps : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qttest::App();
+    folder = dir.Path().string() + "/";
+    fs::create_directory(dir.Path() / "db");
+    fs::copy_file(fbtest::TemplateDatabase(), dir.Path() / "db" / "emtpy.gdb");
+    fmain = std::make_unique<Tfmain>();
+    fmain->SetProgramFolder(folder);
+    fmain->FormCreate();
+    fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
+    fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
+    SetMessageBoxHook([this](const QString& kind, const QString&, const QString& text) {
+      boxes << kind + ":" + text;
+    });
+    fmain->show();
+  }
+  void TearDown() override { SetMessageBoxHook(nullptr); }
+
+  void Click() { fmain->Controls().BStart->click(); }
+  std::string Ini() const { return Slurp(dir.Path() / "database.ini"); }
+  fs::path Database() const { return dir.Path() / "db" / "qor.gdb"; }
+
+  fbtest::TempDir dir;
+  std::string folder;
+  std::unique_ptr<Tfmain> fmain;
+  QStringList boxes;
+};
+
+TEST_F(ServerSteps, FullRunAddsTheUserSeedsTheCatalogueAndMarksDone) {
+  DropQor();
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_TRUE(QorExists());
+  std::string counts = CountsAsQor(Database());
+  EXPECT_NE(counts.find("W=68"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("S=68"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("R=4"), std::string::npos) << counts;
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
+  EXPECT_FALSE(fmain->IBUser.Active());
+  EXPECT_FALSE(fmain->Catalogue.dhaupt().Connected());
+  EXPECT_FALSE(fmain->isVisible());
+}
+
+TEST_F(ServerSteps, ExistingUserIsKeptAndTheRunSucceeds) {
+  if (!QorExists()) fbtest::RunIsql(
+      "CONNECT '" + fbtest::TempDatabase(fbtest::TempDatabase::Kind::EmptyDialect3).Name() + "' USER '" +
+      fbtest::AdminUser() + "' PASSWORD '" + fbtest::AdminPassword() + "';\nCREATE USER QOR PASSWORD 'kurbelrad';\nCOMMIT;\n");
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_NE(CountsAsQor(Database()).find("S=68"), std::string::npos);
+}
+
+TEST_F(ServerSteps, WrongAdministratorPasswordStopsTheRunAndAnotherClickRecovers) {
+  fmain->Controls().EPasswd->setText(QStringLiteral("wrong-password"));
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first(), QStringLiteral("error:Your user name and password are not defined. Ask your database "
+                                          "administrator to set up a Firebird login."));
+  EXPECT_FALSE(fmain->IBUser.Active());
+  EXPECT_TRUE(fmain->isVisible());
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\n");
+
+  // The operator corrects the password and clicks again: the new login replaces the old
+  // one, and the run completes.
+  fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
+  boxes.clear();
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  ASSERT_EQ(fmain->IBUser.Params().Count(), 2);
+  EXPECT_EQ(fmain->IBUser.Params().Strings(0), "user_name=" + fbtest::AdminUser());
+  EXPECT_EQ(fmain->IBUser.Params().Strings(1), "password=" + fbtest::AdminPassword());
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
+}
+
+TEST_F(ServerSteps, WrongAdministratorNameCanBeCorrected) {
+  fmain->Controls().EName->setText(QStringLiteral("kuigrk"));
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
+  boxes.clear();
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
+}
+
+TEST_F(ServerSteps, RefusedUserAddLogsOutSoTheNextClickCanLogIn) {
+  // An ordinary user may log in to the service manager but not add users.
+  fbtest::TempUser plain("QORSETUP_PLAIN", "plainpw");
+  DropQor();
+  fmain->Controls().EName->setText(QString::fromStdString(plain.Name()));
+  fmain->Controls().EPasswd->setText(QString::fromStdString(plain.Password()));
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().left(6), QStringLiteral("error:"));
+  EXPECT_FALSE(fmain->IBUser.Active());
+  EXPECT_FALSE(QorExists());
+
+  fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
+  fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
+  boxes.clear();
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_TRUE(QorExists());
+}
+
+TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
+  fmain->Controls().CSchlagworte->setChecked(false);
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(Slurp(Database()), Slurp(fbtest::TemplateDatabase()));
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 3);
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
+}
+
+TEST_F(ServerSteps, FailedSeedConnectionLeavesNoMarkerAndEachClickAppendsTheLogin) {
+  std::ofstream(Database(), std::ios::binary) << "not a database";
+  ::chmod(Database().c_str(), 0666);
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().left(6), QStringLiteral("error:"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "database.ini"));
+  EXPECT_FALSE(fmain->Catalogue.dhaupt().Connected());
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 5);
+  Click();
+  EXPECT_EQ(boxes.size(), 2);
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 7);
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Strings(5), "user_name=QOR");
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Strings(6), "password=kurbelrad");
+  EXPECT_EQ(Slurp(Database()), "not a database");
+}
+
+}  // namespace
