@@ -407,12 +407,12 @@ void TIBCustomDataSet::AllocateRowCache() {
   }
   rowSize_ = Align8(offset);
   cacheCapacity_ = uniDirectional_ ? 2 : bufferChunks_;
-  rowCache_.assign(rowSize_ / 8 * static_cast<size_t>(cacheCapacity_), 0);
+  rowCache_.reset(new std::int64_t[rowSize_ / 8 * static_cast<size_t>(cacheCapacity_)]);
   cachedRows_ = deletedRows_ = 0;
 }
 
 void TIBCustomDataSet::FreeRowCache() {
-  rowCache_ = {};
+  rowCache_.reset();
   layout_.clear();
   rowSize_ = 0;
   cacheCapacity_ = cachedRows_ = deletedRows_ = 0;
@@ -421,10 +421,13 @@ void TIBCustomDataSet::FreeRowCache() {
 
 void TIBCustomDataSet::CacheCurrentStatementRow() {
   if (cachedRows_ == cacheCapacity_) {
-    cacheCapacity_ += uniDirectional_ ? 2 : bufferChunks_;
-    rowCache_.resize(rowSize_ / 8 * static_cast<size_t>(cacheCapacity_), 0);
+    const int grown = cacheCapacity_ + (uniDirectional_ ? 2 : bufferChunks_);
+    std::unique_ptr<std::int64_t[]> cache(new std::int64_t[rowSize_ / 8 * static_cast<size_t>(grown)]);
+    std::memcpy(cache.get(), rowCache_.get(), rowSize_ * static_cast<size_t>(cachedRows_));
+    rowCache_ = std::move(cache);
+    cacheCapacity_ = grown;
   }
-  char* slot = reinterpret_cast<char*>(rowCache_.data()) + rowSize_ * static_cast<size_t>(cachedRows_);
+  char* slot = reinterpret_cast<char*>(rowCache_.get()) + rowSize_ * static_cast<size_t>(cachedRows_);
   RowHeader row{0, cachedRows_};
   std::memcpy(slot, &row, sizeof row);
   TIBXSQLDA& out = qSelect_->OutputDescriptor();
@@ -455,7 +458,7 @@ bool TIBCustomDataSet::FetchRow() {
 
 bool TIBCustomDataSet::ColumnValue(int column, TField::Raw& raw) const {
   if (!HasCurrentRow() || column < 0 || static_cast<size_t>(column) >= layout_.size()) return false;
-  const char* slot = reinterpret_cast<const char*>(rowCache_.data()) + rowSize_ * static_cast<size_t>(currentRow_);
+  const char* slot = reinterpret_cast<const char*>(rowCache_.get()) + rowSize_ * static_cast<size_t>(currentRow_);
   ColumnHeader h;
   std::memcpy(&h, slot + layout_[static_cast<size_t>(column)].offset, sizeof h);
   if (h.isNull) return false;

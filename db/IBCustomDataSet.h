@@ -278,7 +278,8 @@ private:
   int selectAffectedRows_ = -1;
 
   // RowCache: cacheCapacity_ slots of rowSize_ bytes; grows by a chunk when full.
-  std::vector<std::int64_t> rowCache_;
+  // Left uninitialised: every slot is written in full before it is read.
+  std::unique_ptr<std::int64_t[]> rowCache_;
   size_t rowSize_ = 0;
   std::vector<ColumnLayout> layout_;
   int cacheCapacity_ = 0;

@@ -635,7 +635,12 @@ void TIBSQL::ExecuteStatement() {
   switch (statementType_) {
     case SQLSelect:
       Call(api.isc_dsql_execute2(StatusVector(), base_.TRHandle(), &handle_, dialect, in, nullptr), true);
-      Call(api.isc_dsql_set_cursor_name(StatusVector(), &handle_, cursorName_.c_str(), 0), true);
+      // The server keeps the name with the statement until it is dropped; naming it again at
+      // every open would cost a round trip each time.
+      if (!cursorNamed_) {
+        Call(api.isc_dsql_set_cursor_name(StatusVector(), &handle_, cursorName_.c_str(), 0), true);
+        cursorNamed_ = true;
+      }
       open_ = true;
       bof_ = true;
       eof_ = false;
@@ -698,6 +703,7 @@ void TIBSQL::FreeStatement() {
   if (!handle_) return;
   const ISC_STATUS result = Call(ClientApi().isc_dsql_free_statement(StatusVector(), &handle_, DSQL_drop), false);
   handle_ = 0;
+  cursorNamed_ = false;
   if (result > 0 && !StatusHasCode({isc_bad_stmt_handle_code})) RaiseServerError();
 }
 

@@ -238,6 +238,7 @@ private:
   int fetchCount_ = 0;
   int statementType_ = SQLUnknown;
   std::string cursorName_;
+  bool cursorNamed_ = false;
   bool paramCheck_ = true;
   bool autoNameParams_ = false;
   bool goToFirstRecordOnExecute_ = true;
