@@ -140,7 +140,13 @@ void TIBSecurityService::ClearUserFields() {
 }
 
 void TIBSecurityService::Loaded() {
-  TIBControlAndQueryService::Loaded();
+  // The stored fields are dropped even when the attach fails, so they can never be sent later.
+  try {
+    TIBControlAndQueryService::Loaded();
+  } catch (...) {
+    ClearUserFields();
+    throw;
+  }
   ClearUserFields();
 }
 

@@ -290,4 +290,22 @@ TEST(SecurityService, LoadingEndsWithClearedUserFields) {
   EXPECT_FALSE(service.Active());
 }
 
+TEST(SecurityService, StartBeforeLoadingEndedRunsTheLoadingHook) {
+  TIBSecurityService service;
+  service.BeginLoading();
+  service.SetActive(true);
+  service.SetUserName("QOR");
+  service.SetPassword("kurbelrad");
+  // The start first runs the loading hook: it attaches (and fails on the login prompt without
+  // a handler, instead of reporting "not attached") and drops the stored user fields.
+  try {
+    service.AddUserAccount();
+    FAIL() << "no error";
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.SqlCode(), ceOperationCancelled);
+  }
+  EXPECT_TRUE(service.Password().empty());
+  EXPECT_EQ(service.UserName(), "QOR");
+}
+
 }  // namespace
