@@ -383,7 +383,7 @@ void TIBCustomDataSet::OpenCursor() {
   StartIfInactive();  // a transaction started for an open stays active
   if (TrimText(qSelect_->SQL().Text()).empty()) RaiseClientError(ceEmptyQuery);
   if (!internalPrepared_) InternalPrepare();
-  if (qSelect_->StatementType() == SQLSelect) {
+  if (IsCursorType(qSelect_->StatementType())) {
     CreateFields();
     currentRow_ = -1;
     qSelect_->ExecuteStatement();

@@ -294,7 +294,7 @@ void TIBQuery::Execute() {
     try {
       if (Trimmed(SelectStatement().SQL().Text()).empty()) RaiseClientError(ceEmptyQuery);
       InternalPrepare();
-      if (SelectStatement().StatementType() == SQLSelect) RaiseClientError(ceUseOpenForSelect);
+      if (IsCursorType(SelectStatement().StatementType())) RaiseClientError(ceUseOpenForSelect);
       SelectStatement().ExecuteStatement();
     } catch (...) {
       CheckAutoStopIf(startedToo);

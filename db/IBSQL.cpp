@@ -79,6 +79,10 @@ std::string RandomDigits() {
 
 }  // namespace
 
+bool IsCursorType(int statementType) {
+  return statementType == SQLSelect || statementType == SQLSelectForUpdate;
+}
+
 std::string AnsiUpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
@@ -323,9 +327,13 @@ void TIBXSQLVAR::SetNullable(bool nullable) {
 
 void TIBXSQLVAR::SetNull(bool isNull) {
   if (isNull) {
-    if (!Nullable()) SetNullable(true);
+    // Every place of the name becomes null, also one the server described as not nullable.
     ForEachSameNamed([](TIBXSQLVAR& v) {
-      if (v.var_->sqlind) *v.var_->sqlind = -1;
+      if (!v.Nullable()) {
+        v.var_->sqltype = static_cast<ISC_SHORT>(v.var_->sqltype | 1);
+        v.var_->sqlind = &v.nullIndicator_;
+      }
+      *v.var_->sqlind = -1;
       v.modified_ = true;
     });
   } else if (Nullable()) {
@@ -634,6 +642,7 @@ void TIBSQL::ExecuteStatement() {
   XSQLDA* in = input_.Count() > 0 ? input_.Area() : nullptr;
   switch (statementType_) {
     case SQLSelect:
+    case SQLSelectForUpdate:  // a cursor like any select; without one its rows could not be read
       Call(api.isc_dsql_execute2(StatusVector(), base_.TRHandle(), &handle_, dialect, in, nullptr), true);
       // The server keeps the name with the statement until it is dropped; naming it again at
       // every open would cost a round trip each time.
@@ -686,7 +695,7 @@ TIBXSQLDA* TIBSQL::FetchNext() {
 }
 
 void TIBSQL::CloseStatement() {
-  const bool close = handle_ && statementType_ == SQLSelect && open_;
+  const bool close = handle_ && IsCursorType(statementType_) && open_;
   eof_ = bof_ = open_ = false;
   fetchCount_ = 0;
   if (!close) return;

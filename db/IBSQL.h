@@ -160,6 +160,9 @@ enum TIBSQLTypes : int {
   SQLSetGenerator = 13,
 };
 
+// Statement types that open a cursor when executed.
+bool IsCursorType(int statementType);
+
 class TIBSQL : private TIBBindingOwner {
 public:
   // Requires the client library. The name (empty inside a query) begins the cursor name.

@@ -1,0 +1,340 @@
+// Statements against the local server on fresh databases: the text the server gets, the
+// descriptors it describes, fetching to the end, setters on same-named parameters, the
+// refusals before anything is sent, row counts, what the server's failures leave behind, and
+// the cursor name kept across opens.
+#include "db/IBSQL.h"
+
+#include "db/IBDatabase.h"
+#include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
+#include "support/FbTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+int ClientErrorOf(const std::function<void()>& f, std::string* message = nullptr) {
+  try {
+    f();
+  } catch (const EIBClientError& e) {
+    if (message) *message = e.Message();
+    return e.SqlCode();
+  }
+  return 0;
+}
+
+class Statements : public ::testing::Test {
+protected:
+  explicit Statements(fbtest::TempDatabase::Kind kind = fbtest::TempDatabase::Kind::Template) : file(kind) {}
+
+  void SetUp() override {
+    db.SetLoginPrompt(false);
+    db.SetSQLDialect(1);
+    db.SetDatabaseName(file.Name());
+    db.Params().Add("lc_ctype=WIN1252");
+    db.Params().Add("user_name=" + fbtest::AdminUser());
+    db.Params().Add("password=" + fbtest::AdminPassword());
+    tr.SetDefaultDatabase(&db);
+    db.Open();
+    tr.StartWork();
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+  }
+
+  // Runs a script in isql's own connection; the test's transaction is renewed so that it
+  // sees what the script committed.
+  void Isql(const std::string& script) {
+    if (tr.Active()) tr.CommitWork();
+    fbtest::RunIsql("CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
+                    fbtest::AdminPassword() + "';\n" + script);
+    tr.StartWork();
+  }
+  void SetSql(TIBSQL& s, const std::string& line) {
+    s.SQL().Clear();
+    s.SQL().Add(line);
+  }
+
+  fbtest::TempDatabase file;
+  TIBDatabase db;
+  TIBTransaction tr;
+  TIBSQL q;
+};
+
+class StatementsDialect3 : public Statements {
+protected:
+  StatementsDialect3() : Statements(fbtest::TempDatabase::Kind::EmptyDialect3) {}
+};
+
+}  // namespace
+
+TEST_F(Statements, InsertIsSentWithPositionalMarkersAndNamedParameters) {
+  SetSql(q, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)");
+  q.PrepareStatement();
+  EXPECT_EQ(q.ServerText(), "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (?, ?)\r\n");
+  EXPECT_EQ(q.StatementType(), SQLInsert);
+  TIBXSQLDA& in = q.InputDescriptor();
+  ASSERT_EQ(in.Count(), 2);
+  EXPECT_EQ(in.Var(0).Name(), "ID");
+  EXPECT_EQ(in.Var(1).Name(), "WID");
+  EXPECT_EQ(&in.VarNamed("wid"), &in.Var(1));
+  std::string message;
+  EXPECT_EQ(ClientErrorOf([&] { in.VarNamed("X"); }, &message), ceFieldNotFound);
+  EXPECT_EQ(message, "Feld \"X\" konnte nicht gefunden werden.");
+  EXPECT_EQ(ClientErrorOf([&] { in.Var(2); }, &message), ceXSQLDAIndexOutOfRange);
+  EXPECT_EQ(message, "XSQLDA-Index außerhalb des gültigen Bereichs.");
+  EXPECT_EQ(q.OutputDescriptor().Count(), 0);
+}
+
+TEST_F(Statements, GeneratorSelectHasNoParametersAndOneNullableIntegerColumn) {
+  Isql("SET GENERATOR GEN_WOERTER TO 12;\nCOMMIT;\n");
+  SetSql(q, "SELECT GEN_ID(GEN_WOERTER, 0) FROM RDB$DATABASE");
+  q.PrepareStatement();
+  EXPECT_EQ(q.InputDescriptor().Count(), 0);
+  EXPECT_EQ(q.InputDescriptor().Area(), nullptr);  // never had one, so nothing was described
+  TIBXSQLDA& out = q.OutputDescriptor();
+  ASSERT_EQ(out.Count(), 1);
+  EXPECT_EQ(out.Var(0).SqlType(), 496);
+  EXPECT_TRUE(out.Var(0).Nullable());
+  EXPECT_EQ(out.Var(0).Name(), "GEN_ID");
+  EXPECT_EQ(out.SingleRelationName(), "");
+  q.ExecuteStatement();  // goes to the first row by default
+  EXPECT_EQ(q.FetchCount(), 1);
+  EXPECT_EQ(q.Field(0).AsInt64(), 12);
+  EXPECT_EQ(q.FieldIndex("gen_id"), 0);
+  EXPECT_EQ(ClientErrorOf([&] { q.Field(1); }), ceFieldNotFound);
+}
+
+TEST_F(Statements, SelectWithoutRowsReachesEofAndStopsAsking) {
+  SetSql(q, "SELECT ID FROM WOERTER");
+  q.SetGoToFirstRecordOnExecute(false);
+  q.ExecuteStatement();
+  EXPECT_TRUE(q.Open());
+  EXPECT_TRUE(q.Bof());
+  EXPECT_EQ(q.FetchNext(), nullptr);
+  EXPECT_TRUE(q.Eof());
+  const auto calls = ClientCallCount();
+  EXPECT_EQ(q.FetchNext(), nullptr);
+  EXPECT_EQ(ClientCallCount(), calls);
+  q.CloseStatement();
+  q.CloseStatement();  // harmless
+  EXPECT_FALSE(q.Open());
+  EXPECT_EQ(ClientErrorOf([&] { q.FetchNext(); }), ceSQLClosed);
+}
+
+TEST_F(Statements, SeveralRowsAndColumnNamesFromAliases) {
+  Isql("INSERT INTO WOERTER (ID, NAME) VALUES (1, 'eins');\nINSERT INTO WOERTER (ID, NAME) VALUES (2, 'zwei');\n"
+       "COMMIT;\n");
+  SetSql(q, "SELECT ID, ID, NAME AS ID, 7 FROM WOERTER ORDER BY 1");
+  q.SetGoToFirstRecordOnExecute(false);
+  q.ExecuteStatement();
+  TIBXSQLDA& out = q.OutputDescriptor();
+  ASSERT_EQ(out.Count(), 4);
+  EXPECT_EQ(out.Var(0).Name(), "ID");
+  EXPECT_EQ(out.Var(1).Name(), "ID1");
+  EXPECT_EQ(out.Var(2).Name(), "ID2");
+  // The constant's alias is the server's; a second one would get the digit 1.
+  EXPECT_EQ(out.Var(3).Name(), std::string(out.Var(3).AliasName()));
+  EXPECT_EQ(out.SingleRelationName(), "WOERTER");
+  std::string rows;
+  while (TIBXSQLDA* row = q.FetchNext()) rows += row->Var(0).AsText() + ":" + row->Var(2).AsText() + " ";
+  EXPECT_EQ(rows, "1:eins 2:zwei ");
+  EXPECT_EQ(q.FetchCount(), 2);
+}
+
+TEST_F(Statements, NameUsedTwiceIsSetAtBothPlaces) {
+  Isql("INSERT INTO WOERTER (ID, CRC1) VALUES (1, 5);\nINSERT INTO WOERTER (ID, CRC1) VALUES (5, 0);\n"
+       "INSERT INTO WOERTER (ID, CRC1) VALUES (9, 9);\nCOMMIT;\n");
+  SetSql(q, "SELECT ID FROM WOERTER WHERE ID = :X OR CRC1 = :X ORDER BY ID");
+  q.SetGoToFirstRecordOnExecute(false);
+  TIBXSQLDA& in = q.InputDescriptor();
+  ASSERT_EQ(in.Count(), 2);
+  in.Var(0).SetInt32(5);
+  EXPECT_TRUE(in.Var(1).Modified());
+  EXPECT_EQ(in.Var(1).AsInt64(), 5);
+  q.ExecuteStatement();
+  std::string ids;
+  while (TIBXSQLDA* row = q.FetchNext()) ids += row->Var(0).AsText() + " ";
+  EXPECT_EQ(ids, "1 5 ");
+  q.CloseStatement();
+  in.Var(1).SetNull(true);
+  EXPECT_TRUE(in.Var(0).IsNull());
+  q.ExecuteStatement();
+  EXPECT_EQ(q.FetchNext(), nullptr);
+}
+
+TEST_F(Statements, TextLongerThanTheDeclaredLengthIsRefusedAndNotSet) {
+  Isql("CREATE TABLE K (C CHAR(15));\nCOMMIT;\n");
+  SetSql(q, "INSERT INTO K (C) VALUES (:C)");
+  TIBXSQLVAR& c = q.InputDescriptor().Var(0);
+  EXPECT_EQ(c.DeclaredLength(), 15);
+  std::string message;
+  EXPECT_EQ(ClientErrorOf([&] { c.SetText(std::string(20, 'z')); }, &message), ceStringTooLarge);
+  EXPECT_EQ(message, "Versuch, String mit der Länge 20 in einem Feld zu speichern, das nur 15 aufnehmen kann");
+  EXPECT_FALSE(c.Modified());
+  EXPECT_EQ(c.SqlLen(), 15);
+  c.SetText("fifteen chars..");
+  q.ExecuteStatement();
+  EXPECT_EQ(q.AffectedRows(), 1);
+}
+
+TEST_F(Statements, AffectedRowsByStatementType) {
+  Isql("INSERT INTO WOERTER (ID, CRC1) VALUES (1, 0);\nINSERT INTO WOERTER (ID, CRC1) VALUES (2, 0);\n"
+       "INSERT INTO WOERTER (ID, CRC1) VALUES (3, 1);\nCOMMIT;\n");
+  EXPECT_EQ(q.AffectedRows(), -1);  // not prepared
+  struct Case {
+    const char* sql;
+    int rows;
+  };
+  for (const Case& c : {Case{"UPDATE WOERTER SET NAME = 'x' WHERE CRC1 = 0", 2},
+                        Case{"INSERT INTO WOERTER (ID) VALUES (4)", 1}, Case{"DELETE FROM WOERTER", 4},
+                        Case{"DELETE FROM WOERTER", 0}, Case{"SELECT ID FROM WOERTER", -1}}) {
+    SetSql(q, c.sql);
+    q.SetGoToFirstRecordOnExecute(false);
+    q.ExecuteStatement();
+    EXPECT_EQ(q.AffectedRows(), c.rows) << c.sql;
+    q.CloseStatement();
+  }
+}
+
+TEST_F(Statements, RefusalsBeforeTheServer) {
+  std::string message;
+  TIBSQL loose;
+  loose.SQL().Add("SELECT 1 FROM RDB$DATABASE");
+  EXPECT_EQ(ClientErrorOf([&] { loose.PrepareStatement(); }, &message), ceDatabaseNotAssigned);
+  loose.SetDatabase(&db);
+  loose.SetTransaction(nullptr);
+  EXPECT_EQ(ClientErrorOf([&] { loose.PrepareStatement(); }, &message), ceTransactionNotAssigned);
+  EXPECT_EQ(message, "Transaktion ist nicht zugewiesen.");
+
+  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceEmptyQuery);
+  EXPECT_EQ(message, "Leere Abfrage.");
+
+  SetSql(q, "SET TRANSACTION");
+  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceNotPermitted);
+  EXPECT_EQ(message, "Nicht gestattet.");
+  EXPECT_EQ(q.StatementHandle(), 0u);
+  EXPECT_FALSE(q.Prepared());
+
+  SetSql(q, "SELECT ID FROM WOERTER");
+  q.SetGoToFirstRecordOnExecute(false);
+  q.ExecuteStatement();
+  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceSQLOpen);
+  EXPECT_EQ(message, "IBSQL geöffnet");
+  EXPECT_EQ(ClientErrorOf([&] { q.ExecuteStatement(); }), ceSQLOpen);
+  q.CloseStatement();
+
+  tr.CommitWork();
+  EXPECT_EQ(ClientErrorOf([&] { q.ExecuteStatement(); }, &message), ceNotInTransaction);
+}
+
+TEST_F(Statements, ServerFailuresInPrepareAndFetch) {
+  SetSql(q, "SELECT NOSUCH FROM WOERTER");
+  EXPECT_THROW(q.PrepareStatement(), EIBInterBaseError);
+  EXPECT_EQ(q.StatementHandle(), 0u);
+  EXPECT_FALSE(q.Prepared());
+
+  // The division fails at the fetch: the cursor is closed and the server's own messages come
+  // through, not a status vector overwritten by the close.
+  SetSql(q, "SELECT 1/0 FROM RDB$DATABASE");
+  q.SetGoToFirstRecordOnExecute(false);
+  q.ExecuteStatement();
+  try {
+    q.FetchNext();
+    ADD_FAILURE() << "no error";
+  } catch (const EIBInterBaseError& e) {
+    EXPECT_EQ(e.EngineCode(), 335544321);
+    EXPECT_EQ(e.Message(),
+              "arithmetic exception, numeric overflow, or string truncation\r\n"
+              "Floating-point divide by zero.  The code attempted to divide a floating-point value by zero");
+  }
+  EXPECT_FALSE(q.Open());
+  EXPECT_TRUE(q.Prepared());
+}
+
+TEST_F(Statements, TransactionEndClosesTheCursorAndDisconnectFreesTheStatement) {
+  SetSql(q, "SELECT ID FROM WOERTER");
+  q.SetGoToFirstRecordOnExecute(false);
+  q.ExecuteStatement();
+  const isc_stmt_handle handle = q.StatementHandle();
+  tr.CommitWork();
+  EXPECT_FALSE(q.Open());
+  EXPECT_TRUE(q.Prepared());
+  EXPECT_EQ(q.StatementHandle(), handle);
+  tr.StartWork();
+  q.ExecuteStatement();  // the kept statement runs in the new transaction
+  EXPECT_TRUE(q.Open());
+  db.Close();
+  EXPECT_FALSE(q.Open());
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_EQ(q.StatementHandle(), 0u);
+}
+
+TEST_F(Statements, CursorNameServesPositionedUpdatesOnEveryOpen) {
+  Isql("INSERT INTO WOERTER (ID, NAME) VALUES (1, 'alt');\nCOMMIT;\n");
+  EXPECT_EQ(q.CursorName().size(), 8u);
+  TIBSQL named("QNamed");
+  EXPECT_EQ(named.CursorName().substr(0, 6), "QNamed");
+  EXPECT_EQ(named.CursorName().size(), 14u);
+  EXPECT_EQ(named.CursorName().find_first_not_of("0123456789", 6), std::string::npos);
+
+  named.SetDatabase(&db);
+  named.SetTransaction(&tr);
+  named.SQL().Add("SELECT ID, NAME FROM WOERTER FOR UPDATE");
+  TIBSQL update;
+  update.SetDatabase(&db);
+  update.SetTransaction(&tr);
+  update.SQL().Add("UPDATE WOERTER SET NAME = :N WHERE CURRENT OF " + named.CursorName());
+  for (const char* name : {"neu", "neuer"}) {
+    named.ExecuteStatement();
+    ASSERT_FALSE(named.Eof());
+    update.InputDescriptor().Var(0).SetText(name);
+    update.ExecuteStatement();
+    named.CloseStatement();
+  }
+  TIBSQL check;
+  check.SetDatabase(&db);
+  check.SetTransaction(&tr);
+  check.SQL().Add("SELECT NAME FROM WOERTER WHERE ID = 1");
+  check.ExecuteStatement();
+  EXPECT_EQ(check.Field(0).AsText(), "neuer");
+}
+
+TEST_F(Statements, AutoNamedMarkersAndParamCheckOff) {
+  Isql("CREATE TABLE P (A INTEGER, B INTEGER);\nCOMMIT;\n");
+  SetSql(q, "INSERT INTO P (A, B) VALUES (?, : )");
+  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }), ceSQLParseError);
+  q.SetAutoNameParams(true);
+  q.PrepareStatement();
+  EXPECT_EQ(q.InputDescriptor().Var(0).Name(), "IBXPARAM0");
+  EXPECT_EQ(q.InputDescriptor().Var(1).Name(), "IBXPARAM1");
+  q.InputDescriptor().Var(0).SetInt16(3);
+  q.InputDescriptor().Var(1).SetText("4");  // the server converts the text to the column's type
+  q.ExecuteStatement();
+  TIBSQL sum;
+  sum.SetDatabase(&db);
+  sum.SetTransaction(&tr);
+  sum.SetParamCheck(false);
+  sum.SQL().Add("SELECT A + B FROM P /* :not_a_marker */");
+  sum.ExecuteStatement();
+  EXPECT_EQ(sum.ServerText(), "SELECT A + B FROM P /* :not_a_marker */\r\n");
+  EXPECT_EQ(sum.Field(0).AsInt64(), 7);
+}
+
+TEST_F(StatementsDialect3, UnknownColumnTypeIsClientError35) {
+  db.Close();
+  db.SetSQLDialect(3);
+  db.Open();
+  tr.StartWork();
+  SetSql(q, "SELECT TRUE FROM RDB$DATABASE");
+  std::string message;
+  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceUnknownSQLDataType);
+  EXPECT_EQ(message, "Unbekannter SQL-Datentyp (32764).");
+  EXPECT_EQ(q.StatementHandle(), 0u);
+  // Quoted names keep their case in dialect 3.
+  SetSql(q, "SELECT 1 AS \"low\" FROM RDB$DATABASE");
+  q.PrepareStatement();
+  EXPECT_EQ(q.OutputDescriptor().Var(0).Name(), "LOW");
+}
