@@ -137,8 +137,10 @@ TEST_F(CatalogueServer, WordsWithQuotesAreFoundAndCannotChangeTheLookUp) {
   Connect();
   const std::int32_t makro = catalogue.RegisterWord("Makro");
   ASSERT_GT(makro, 0);
-  // Pasted unquoted, the second word would turn the look-up into one that finds every row.
-  for (const std::string word : {"O'Brien", "x' OR NAME<>'", "'", "''"}) {
+  // Pasted unquoted, the second word would turn the look-up into one that finds every row;
+  // colons after other quote characters must not be taken for parameters.
+  for (const std::string word :
+       {"O'Brien", "x' OR NAME<>'", "'", "''", "Foto \"Berlin:Mitte\"", "a`b:c", "Uhr 12:30"}) {
     const std::int32_t id = catalogue.RegisterWord(word);
     EXPECT_GT(id, 0) << word;
     EXPECT_NE(id, makro) << word;
@@ -147,7 +149,22 @@ TEST_F(CatalogueServer, WordsWithQuotesAreFoundAndCannotChangeTheLookUp) {
     ASSERT_EQ(rows.size(), 1u) << word;
     EXPECT_EQ(rows[0].at("ID"), std::to_string(id)) << word;
   }
-  EXPECT_EQ(Count(db, "WOERTER"), 5);
+  EXPECT_EQ(Count(db, "WOERTER"), 8);
+}
+
+TEST_F(CatalogueServer, NamesKeepTheirCaseWhileTheKeysIgnoreIt) {
+  Connect();
+  const std::int32_t mixed = catalogue.RegisterWord("Makro");
+  const std::int32_t upper = catalogue.RegisterWord("MAKRO");
+  ASSERT_GT(mixed, 0);
+  ASSERT_GT(upper, 0);
+  // The look-up compares NAME as the database does (case-sensitive here): two rows.
+  EXPECT_NE(mixed, upper);
+  const auto a = WordRows(db, "Makro");
+  const auto b = WordRows(db, "MAKRO");
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  for (const char* key : {"CRC1", "CRC2", "CRC3", "CRC4", "CRC5", "CRC6"}) EXPECT_EQ(a[0].at(key), b[0].at(key)) << key;
 }
 
 TEST_F(CatalogueServer, RootNodeIsStoredWithoutParentAndFoundAgain) {
