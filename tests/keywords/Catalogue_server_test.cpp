@@ -102,6 +102,7 @@ struct StoredWord {
   const char* word;
   const char* hex;
   std::array<const char*, 6> keys;
+  friend void PrintTo(const StoredWord& w, std::ostream* os) { *os << w.hex; }
 };
 
 class StoredWordTest : public CatalogueServer, public testing::WithParamInterface<StoredWord> {};

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <ostream>
 #include <random>
 
 namespace {
@@ -18,10 +20,26 @@ std::int32_t ZlibKey(const std::string& spelling) {
   return static_cast<std::int32_t>(~static_cast<std::uint32_t>(crc));
 }
 
+// Test names show the input with bytes outside printable ASCII as \xNN.
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out.empty() ? "(empty)" : out;
+}
+
 struct Example {
   const char* input;
   const char* normalised;
   WordKeys keys;
+  friend void PrintTo(const Example& e, std::ostream* os) { *os << Printable(e.input); }
 };
 
 class WorkedExample : public testing::TestWithParam<Example> {};
@@ -51,6 +69,7 @@ struct Reduction {
   std::string input;
   const char* normalised;
   std::array<const char*, 6> spellings;
+  friend void PrintTo(const Reduction& r, std::ostream* os) { *os << Printable(r.input); }
 };
 
 class ReductionCase : public testing::TestWithParam<Reduction> {};
@@ -92,6 +111,7 @@ struct Pair {
   const char* a;
   const char* b;
   std::size_t sharedKey;  // 0-based: CRC1 is 0
+  friend void PrintTo(const Pair& p, std::ostream* os) { *os << p.a << " ~ " << p.b; }
 };
 
 class SimilarWords : public testing::TestWithParam<Pair> {};
