@@ -292,7 +292,6 @@ void TIBXSQLVAR::SetText(std::string_view text) {
       RaiseClientError(ceStringTooLarge, {length, v.declaredLength_});
   });
   if (length > MaxTextParam) RaiseClientError(ceStringTooLarge, {length, MaxTextParam});
-  const ISC_SHORT nullableBit = static_cast<ISC_SHORT>(var_->sqltype & 1);
   ForEachSameNamed([&](TIBXSQLVAR& v) {
     if (v.var_->sqlind) *v.var_->sqlind = 0;
     v.modified_ = true;
@@ -304,7 +303,9 @@ void TIBXSQLVAR::SetText(std::string_view text) {
       std::memcpy(data, text.data(), std::min(size, text.size()));
       return;
     }
-    v.var_->sqltype = static_cast<ISC_SHORT>(SQL_TEXT | nullableBit);
+    // Each place keeps its own nullable bit: a bit without an indicator behind it would send
+    // the client library to a null pointer.
+    v.var_->sqltype = static_cast<ISC_SHORT>(SQL_TEXT | (v.var_->sqltype & 1));
     v.var_->sqllen = static_cast<ISC_SHORT>(length);
     v.var_->sqlscale = 0;
     char* data = v.AllocateData(text.size() + 1);

@@ -165,6 +165,23 @@ TEST_F(Statements, NameUsedTwiceIsSetAtBothPlaces) {
   EXPECT_EQ(q.FetchNext(), nullptr);
 }
 
+// ID is described as not nullable, NAME as nullable: a text set through either place must go
+// out at both without a nullable bit that has no indicator behind it.
+TEST_F(Statements, NameOnANullableAndANotNullablePlace) {
+  Isql("INSERT INTO WOERTER (ID, NAME) VALUES (1, '2');\nINSERT INTO WOERTER (ID, NAME) VALUES (2, 'x');\n"
+       "COMMIT;\n");
+  SetSql(q, "SELECT ID FROM WOERTER WHERE ID = :X OR NAME = :X ORDER BY ID");
+  q.SetGoToFirstRecordOnExecute(false);
+  TIBXSQLDA& in = q.InputDescriptor();
+  ASSERT_FALSE(in.Var(0).Nullable());
+  ASSERT_TRUE(in.Var(1).Nullable());
+  in.Var(1).SetText("2");
+  q.ExecuteStatement();
+  std::string ids;
+  while (TIBXSQLDA* row = q.FetchNext()) ids += row->Var(0).AsText() + " ";
+  EXPECT_EQ(ids, "1 2 ");
+}
+
 TEST_F(Statements, TextLongerThanTheDeclaredLengthIsRefusedAndNotSet) {
   Isql("CREATE TABLE K (C CHAR(15));\nCOMMIT;\n");
   SetSql(q, "INSERT INTO K (C) VALUES (:C)");
