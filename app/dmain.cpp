@@ -27,6 +27,7 @@ Tfmain::Tfmain(QWidget* parent)
       programFolder_(platform::ExecutableFolder()) {
   ui_->setupUi(this);
   FitLayoutFont(this);
+  move(163, 101);  // the layout's screen position; uic applies only the size
 
   // The local server, always over the loopback: on this platform a service name without a
   // host would open an in-process engine instead.

@@ -7,11 +7,14 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# prepare [TARGET...]: install, start the server, configure, build (everything by default).
 prepare() {
   "$here/install-deps.sh"
   "$here/fb-start.sh"
   cmake --preset default -S "$top" >/dev/null
-  cmake --build "$top/build" -j "$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$top/build" -j "$(nproc)" "${targets[@]}"
 }
 
 # The administrator password the Firebird package set (root-only file).

@@ -3,7 +3,7 @@
 # setup window.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-prepare
+prepare qorsetup
 echo
 echo "Das Administratorpasswort des Firebird-Servers steht in /etc/firebird/3.0/SYSDBA.password"
 echo "(nur für root lesbar: sudo cat /etc/firebird/3.0/SYSDBA.password), der Name ist SYSDBA."

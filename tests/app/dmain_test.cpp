@@ -58,6 +58,7 @@ TEST(SetupWindow, LayoutTable) {
   EXPECT_EQ(fmain.windowTitle(), QStringLiteral("QOR-Setup"));
   EXPECT_EQ(fmain.objectName(), QStringLiteral("fmain"));
   EXPECT_EQ(fmain.size(), QSize(464, 222));
+  EXPECT_EQ(fmain.pos(), QPoint(163, 101));
   for (const Place& p : kLayout) {
     SCOPED_TRACE(p.name);
     auto* w = fmain.findChild<QWidget*>(p.name);
