@@ -9,22 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Application.h"
-#include "app/dmain.h"
-#include "support/FbTestEnv.h"
-#include "support/QtTestApp.h"
-#include "ui_fmain.h"
+#include "tests/app/SetupFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool QorExists() {
   fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
@@ -50,33 +39,14 @@ std::string CountsAsQor(const fs::path& database) {
                          "SELECT 'R=' || COUNT(*) FROM SCHLUESSEL WHERE KEYRUBRIKID IS NULL;\n");
 }
 
-class ServerSteps : public ::testing::Test {
+class ServerSteps : public SetupFixture {
 protected:
   void SetUp() override {
-    qttest::App();
-    folder = dir.Path().string() + "/";
-    fs::create_directory(dir.Path() / "db");
-    fs::copy_file(fbtest::TemplateDatabase(), dir.Path() / "db" / "emtpy.gdb");
-    fmain = std::make_unique<Tfmain>();
-    fmain->SetProgramFolder(folder);
-    fmain->FormCreate();
+    StartWindow(Slurp(fbtest::TemplateDatabase()));
     fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
     fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
-    SetMessageBoxHook([this](const QString& kind, const QString&, const QString& text) {
-      boxes << kind + ":" + text;
-    });
-    fmain->show();
   }
-  void TearDown() override { SetMessageBoxHook(nullptr); }
-
-  void Click() { fmain->Controls().BStart->click(); }
-  std::string Ini() const { return Slurp(dir.Path() / "database.ini"); }
-  fs::path Database() const { return dir.Path() / "db" / "qor.gdb"; }
-
-  fbtest::TempDir dir;
-  std::string folder;
-  std::unique_ptr<Tfmain> fmain;
-  QStringList boxes;
+  std::filesystem::path Database() const { return dir.Path() / "db" / "qor.gdb"; }
 };
 
 TEST_F(ServerSteps, FullRunAddsTheUserSeedsTheCatalogueAndMarksDone) {

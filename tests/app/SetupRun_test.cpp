@@ -11,11 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/Application.h"
-#include "app/dmain.h"
-#include "support/FbTestEnv.h"
-#include "support/QtTestApp.h"
-#include "ui_fmain.h"
+#include "tests/app/SetupFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -23,43 +19,17 @@ namespace {
 
 const std::string kTemplateBytes = std::string("template\0database\xFF bytes", 24);
 
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class SetupRun : public ::testing::Test {
+class SetupRun : public SetupFixture {
 protected:
   void SetUp() override {
-    qttest::App();
-    folder = dir.Path().string() + "/";
-    fs::create_directory(dir.Path() / "db");
-    std::ofstream(dir.Path() / "db" / "emtpy.gdb", std::ios::binary) << kTemplateBytes;
-    fmain = std::make_unique<Tfmain>();
-    fmain->SetProgramFolder(folder);
-    fmain->FormCreate();
+    StartWindow(kTemplateBytes);
     fmain->ServerSteps = [this] {
       ++serverSteps;
       if (serverFailure) throw std::runtime_error(serverFailure);
     };
-    SetMessageBoxHook([this](const QString& kind, const QString&, const QString& text) {
-      boxes << kind + ":" + text;
-    });
-    fmain->show();
   }
-  void TearDown() override { SetMessageBoxHook(nullptr); }
-
-  void Click() { fmain->Controls().BStart->click(); }
-  std::string Ini() const { return Slurp(dir.Path() / "database.ini"); }
-  bool IniExists() const { return fs::exists(dir.Path() / "database.ini"); }
   void SetPath(const std::string& p) { fmain->Controls().EDBPfad->setText(QString::fromStdString(p)); }
 
-  fbtest::TempDir dir;
-  std::string folder;
-  std::unique_ptr<Tfmain> fmain;
-  QStringList boxes;
   int serverSteps = 0;
   const char* serverFailure = nullptr;
 };

@@ -1,0 +1,56 @@
+// A setup window working from a throw-away program folder (its own db/emtpy.gdb and
+// database.ini), with every message box recorded instead of shown.
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Application.h"
+#include "app/dmain.h"
+#include "support/FbTestEnv.h"
+#include "support/QtTestApp.h"
+#include "ui_fmain.h"
+
+inline std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SetupFixture : public ::testing::Test {
+protected:
+  // templateBytes: the content of the folder's template database.
+  void StartWindow(const std::string& templateBytes) {
+    qttest::App();
+    folder = dir.Path().string() + "/";
+    std::filesystem::create_directory(dir.Path() / "db");
+    std::ofstream(dir.Path() / "db" / "emtpy.gdb", std::ios::binary) << templateBytes;
+    fmain = std::make_unique<Tfmain>();
+    fmain->SetProgramFolder(folder);
+    fmain->FormCreate();
+    SetMessageBoxHook([this](const QString& kind, const QString&, const QString& text) {
+      boxes << kind + ":" + text;
+    });
+    fmain->show();
+  }
+  void TearDown() override { SetMessageBoxHook(nullptr); }
+
+  void Click() { fmain->Controls().BStart->click(); }
+  std::filesystem::path IniPath() const { return dir.Path() / "database.ini"; }
+  std::string Ini() const { return Slurp(IniPath()); }
+  bool IniExists() const { return std::filesystem::exists(IniPath()); }
+
+  fbtest::TempDir dir;
+  std::string folder;
+  std::unique_ptr<Tfmain> fmain;
+  QStringList boxes;
+};
