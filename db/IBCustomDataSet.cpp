@@ -58,7 +58,7 @@ std::string ReadText(const char* data, int type, int length) {
 }
 
 [[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {text}));
+  throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {AnsiToUtf8(text)}));
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ TDataSet::TDataSet(std::string name) : name_(std::move(name)) {}
 TDataSet::~TDataSet() = default;
 
 void TDataSet::DatabaseError(const std::string& message) const {
-  throw EDatabaseError(name_.empty() ? message : name_ + ": " + message);
+  throw EDatabaseError(name_.empty() ? message : AnsiToUtf8(name_) + ": " + message);
 }
 
 void TDataSet::SetActive(bool active) {
@@ -234,7 +234,7 @@ TField* TDataSet::FindField(std::string_view name) const {
 
 TField* TDataSet::FieldNamed(std::string_view name) const {
   TField* field = FindField(name);
-  if (!field) DatabaseError(FormatText("Das Feld '%s' wurde nicht gefunden", {std::string(name)}));
+  if (!field) DatabaseError(FormatText("Das Feld '%s' wurde nicht gefunden", {AnsiToUtf8(name)}));
   return field;
 }
 

@@ -126,7 +126,7 @@ std::int32_t TParam::AsInteger() const {
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {*s}));
+      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {AnsiToUtf8(*s)}));
     return static_cast<std::int32_t>(v);
   }
   return 0;
@@ -202,7 +202,7 @@ TIBQuery::~TIBQuery() {
 
 TParam* TIBQuery::ParamNamed(std::string_view name) {
   TParam* p = params_.FindParam(name);
-  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {std::string(name)}));
+  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {AnsiToUtf8(name)}));
   return p;
 }
 

@@ -24,6 +24,9 @@ class TIBXSQLDA;
 // quotes loses them (and "" inside becomes "), any other is upper-cased.
 std::string NormalizeName(std::string_view name, int dialect);
 
+// Windows-1252 text as UTF-8, for names that go into exception messages.
+std::string AnsiToUtf8(std::string_view text);
+
 // Upper case of Windows-1252 text, as the database's WIN1252 collation folds letters.
 std::string AnsiUpperCase(std::string_view text);
 bool AnsiSameText(std::string_view a, std::string_view b);

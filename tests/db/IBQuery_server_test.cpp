@@ -286,6 +286,23 @@ TEST_F(Queries, PreparedStatementIsKeptAcrossCloseAndOpen) {
   tSelect.CommitWork();
 }
 
+TEST_F(Queries, DisconnectClosesOpenQueries) {
+  Isql(file, "INSERT INTO WOERTER (ID, NAME) VALUES (4, 'Tor');\nCOMMIT;\n");
+  SetSql(qWoerter, "SELECT ID FROM WOERTER");
+  qWoerter.Open();
+  ASSERT_EQ(qWoerter.FetchedCount(), 1);
+  db.CloseConnection();
+  EXPECT_FALSE(qWoerter.Active());
+  EXPECT_EQ(qWoerter.FetchedCount(), 0);
+  EXPECT_EQ(qWoerter.SelectStatement().StatementHandle(), 0u);
+  EXPECT_FALSE(tSelect.Active());
+  // Open connects again and starts the transaction.
+  qWoerter.Open();
+  EXPECT_TRUE(db.Connected());
+  EXPECT_EQ(qWoerter.FieldNamed("ID")->AsInteger(), 4);
+  tSelect.CommitWork();
+}
+
 TEST_F(Queries, RowCacheGrowsByChunksAsRowsAreFetched) {
   Isql(file, "INSERT INTO WOERTER (ID, NAME) VALUES (1, 'a');\nINSERT INTO WOERTER (ID, NAME) VALUES (2, 'b');\n"
              "INSERT INTO WOERTER (ID, NAME) VALUES (3, 'c');\nINSERT INTO WOERTER (ID, NAME) VALUES (4, 'd');\n"

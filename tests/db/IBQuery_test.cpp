@@ -110,4 +110,16 @@ TEST(TParamsTest, ParamCheckOffLeavesParamsAndMarksNothing) {
   EXPECT_EQ(q.MarkedText(), "SELECT 1 FROM T WHERE A = :X\r\nAND B = :Y\r\n");
 }
 
+// Names are Windows-1252 bytes; messages are UTF-8.
+TEST(TParamsTest, MissingParameterMessageIsUtf8) {
+  TIBQuery q("Q\xC4nderung");
+  q.SQL().Add("SELECT 1 FROM T WHERE A = :A");
+  try {
+    q.ParamNamed("Gr\xF6\xDF" "e");
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Q\xC3\x84nderung: Parameter 'Gr\xC3\xB6\xC3\x9F" "e' nicht gefunden");
+  }
+}
+
 }  // namespace
