@@ -241,6 +241,8 @@ TEST_F(Queries, CommitWhileOpenClosesTheQueryAndTheNextOpenPreparesAgain) {
   qWoerter.Open();
   ASSERT_EQ(qWoerter.FetchedCount(), 1);
   ASSERT_NE(qWoerter.SelectStatement().StatementHandle(), 0u);
+  EXPECT_EQ(ClientErrorOf([&] { qWoerter.SetTransaction(&tInsert); }), ceDatasetOpen);
+  EXPECT_EQ(qWoerter.Transaction(), &tSelect);
   tSelect.CommitWork();
   EXPECT_FALSE(qWoerter.Active());
   EXPECT_EQ(qWoerter.FetchedCount(), 0);

@@ -142,6 +142,14 @@ TEST_F(Statements, SeveralRowsAndColumnNamesFromAliases) {
   while (TIBXSQLDA* row = q.FetchNext()) rows += row->Var(0).AsText() + ":" + row->Var(2).AsText() + " ";
   EXPECT_EQ(rows, "1:eins 2:zwei ");
   EXPECT_EQ(q.FetchCount(), 2);
+  q.CloseStatement();
+
+  // A numbered name stays below 32 characters: the alias is cut to make room for the digit.
+  const std::string alias = "A23456789012345678901234567890X";  // 31 characters
+  SetSql(q, "SELECT ID AS " + alias + ", NAME AS " + alias + " FROM WOERTER");
+  q.PrepareStatement();
+  EXPECT_EQ(q.OutputDescriptor().Var(0).Name(), alias);
+  EXPECT_EQ(q.OutputDescriptor().Var(1).Name(), alias.substr(0, 30) + "1");
 }
 
 TEST_F(Statements, NameUsedTwiceIsSetAtBothPlaces) {
