@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -346,6 +348,24 @@ TEST_F(Statements, AutoNamedMarkersAndParamCheckOff) {
   sum.ExecuteStatement();
   EXPECT_EQ(sum.ServerText(), "SELECT A + B FROM P /* :not_a_marker */\r\n");
   EXPECT_EQ(sum.Field(0).AsInt64(), 7);
+}
+
+TEST_F(Statements, PrepareExecuteAndFetchReachTheTraceHookOnlyWhenAsked) {
+  std::vector<std::pair<TTraceFlag, std::string>> seen;
+  SetTraceHook([&](TTraceFlag flag, const std::string& text) { seen.emplace_back(flag, text); });
+  SetSql(q, "SELECT ID FROM WOERTER WHERE ID = :ID");
+  q.ExecuteStatement();
+  q.CloseStatement();
+  EXPECT_TRUE(seen.empty());  // the connection's flags are empty
+  db.SetTraceFlags(TraceFlagBit(tfQPrepare) | TraceFlagBit(tfQExecute) | TraceFlagBit(tfQFetch));
+  q.FreeStatement();
+  q.ExecuteStatement();
+  SetTraceHook({});
+  db.SetTraceFlags(0);
+  const std::string text = "SELECT ID FROM WOERTER WHERE ID = ?\r\n";
+  ASSERT_EQ(seen.size(), 2u);  // no row, so no fetch is reported
+  EXPECT_EQ(seen[0], std::make_pair(tfQPrepare, text));
+  EXPECT_EQ(seen[1], std::make_pair(tfQExecute, text));
 }
 
 TEST_F(StatementsDialect3, UnknownColumnTypeIsClientError35) {
