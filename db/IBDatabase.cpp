@@ -29,6 +29,8 @@ int CountFilled(const std::vector<T*>& list) {
   return n;
 }
 
+constexpr std::size_t MaxDatabaseNameLength = 32767;
+
 bool ValidSlot(int slot, std::size_t size) { return slot >= 0 && static_cast<std::size_t>(slot) < size; }
 
 // The line "name=value" of login set to value: replaced where it stands, else added.
@@ -123,6 +125,9 @@ void TIBDatabase::SendConnectEvent(bool connecting) {
 void TIBDatabase::DoConnect() {
   if (Connected()) RaiseClientError(ceDatabaseOpen);
   if (databaseName_.empty()) RaiseClientError(ceDatabaseNameMissing);
+  // isc_attach_database takes the name's length as a signed 16-bit number.
+  if (databaseName_.size() > MaxDatabaseNameLength)
+    RaiseClientError(ceNameTooLong, {static_cast<long long>(MaxDatabaseNameLength)});
 
   std::string loginBlock;
   const std::string* block = &dpb_;

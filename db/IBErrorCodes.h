@@ -57,6 +57,9 @@ enum TClientErrorCode : int {
   cePlanUnavailable = 116,
   ceFieldSizeError = 117,
   ceStringTooLarge = 119,
-  // Beyond the inherited table: a text parameter whose value does not fit a one-byte length.
+  // Beyond the inherited table: a text parameter whose value does not fit a one-byte length,
+  // a parameter block or a name that does not fit the client library's 16-bit length.
   ceParamValueTooLong = 120,
+  ceParamBlockTooLong = 121,
+  ceNameTooLong = 122,
 };

@@ -109,6 +109,11 @@ void TParamBlockWriter::Text(std::uint8_t code, const std::string& value, const 
   bytes_ += value;
 }
 
+std::string TParamBlockWriter::Take(std::size_t maxLength) {
+  if (bytes_.size() > maxLength) RaiseClientError(ceParamBlockTooLong, {static_cast<long long>(maxLength)});
+  return std::move(bytes_);
+}
+
 void TParamBlockWriter::ByteNumber(std::uint8_t code, std::int32_t number) {
   Byte(code);
   Byte(1);
@@ -157,7 +162,7 @@ std::string BuildDatabaseParamBlock(const TStringList& params) {
         RaiseClientError(ceDPBConstantNotSupported, {DatabaseParamNames[code - 1]});
     }
   }
-  return block.Take();
+  return block.Take(MaxDatabaseParamBlockLength);
 }
 
 std::string BuildTransactionParamBlock(const TStringList& params) {
@@ -187,5 +192,6 @@ std::string BuildTransactionParamBlock(const TStringList& params) {
         block.Byte(c);
     }
   }
-  return block.Take();
+  // The start request carries the length as a signed 32-bit number.
+  return block.Take(std::numeric_limits<std::int32_t>::max());
 }

@@ -7,6 +7,7 @@
 
 #include "db/IBStrings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,19 +47,27 @@ public:
   // code, 4, the number's four bytes, least significant first.
   void Int32Number(std::uint8_t code, std::int32_t number);
   const std::string& Bytes() const { return bytes_; }
-  std::string Take() { return std::move(bytes_); }
+  // The finished block. One longer than maxLength bytes cannot be handed over with the
+  // length argument the client library takes for it: client error 121, so that no block ever
+  // goes out with a length that disagrees with its bytes.
+  std::string Take(std::size_t maxLength);
 
 private:
   std::string bytes_;
 };
+
+// The longest blocks the client library's length arguments can carry: isc_attach_database
+// takes a signed 16-bit length, isc_service_attach an unsigned one.
+constexpr std::size_t MaxDatabaseParamBlockLength = 32767;
+constexpr std::size_t MaxServiceParamBlockLength = 65535;
 
 // The 67 database parameter names (code = position) and the 20 transaction parameter names.
 extern const std::span<const char* const> DatabaseParamNames;
 extern const std::span<const char* const> TransactionParamNames;
 
 // The database parameter block: version byte 1, then one item per line. Client errors 11
-// (a known but unsupported name), 114 (an unknown name), 120 (a text too long) and
-// EConvertError for a number that is not one.
+// (a known but unsupported name), 114 (an unknown name), 120 (a text too long), 121 (a block
+// over MaxDatabaseParamBlockLength) and EConvertError for a number that is not one.
 std::string BuildDatabaseParamBlock(const TStringList& params);
 
 // The transaction parameter block: empty for no lines, else version byte 3 and one item per

@@ -51,7 +51,7 @@ std::string BuildServiceParamBlock(const TStringList& params) {
     if (!entry->accepted) RaiseClientError(ceSPBConstantNotSupported);
     block.Text(entry->code, item.value, item.name);
   }
-  return block.Take();
+  return block.Take(MaxServiceParamBlockLength);
 }
 
 std::string ServiceManagerName(TProtocol protocol, const std::string& serverName) {
@@ -163,9 +163,11 @@ void TIBCustomService::Attach() {
     paramsChanged_ = false;
   }
   std::string name = ServiceName();
+  // A longer name would go out cut short by the 16-bit length: another server's name.
+  if (name.size() > MaxLength16) RaiseClientError(ceNameTooLong, {static_cast<long long>(MaxLength16)});
   ISC_STATUS result = ClientApi().isc_service_attach(
-      StatusVector(), static_cast<unsigned short>(std::min(name.size(), MaxLength16)), name.data(),
-      &serviceHandle_, static_cast<unsigned short>(paramBlock_.size()), paramBlock_.data());
+      StatusVector(), static_cast<unsigned short>(name.size()), name.data(), &serviceHandle_,
+      static_cast<unsigned short>(paramBlock_.size()), paramBlock_.data());
   if (result > 0) FailServerCall();
   if (OnAttach) OnAttach(*this);
   Trace("Attach");

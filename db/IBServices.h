@@ -21,7 +21,8 @@ enum class TProtocol { TCP, SPX, NamedPipe, Local };
 
 // The service parameter block for these lines: version bytes 2, 2, then one item per
 // "user_name" or "password" line, in list order. Known but refused names raise client error
-// 88, unknown ones 89, a value over 255 bytes client error 120 naming the line's name.
+// 88, unknown ones 89, a value over 255 bytes client error 120 naming the line's name, a
+// block over 65535 bytes client error 121.
 std::string BuildServiceParamBlock(const TStringList& params);
 
 // The name handed to the client library for the service manager of serverName.

@@ -70,6 +70,8 @@ constexpr std::array<const char*, 128> ClientErrorTable = [] {
   t[117] = "Größenfehler - Feld %s ist zu klein für die Daten";
   t[119] = "Versuch, String mit der Länge %d in einem Feld zu speichern, das nur %d aufnehmen kann";
   t[120] = "Der Wert des Parameters %s ist länger als 255 Bytes.";
+  t[121] = "Der Parameterblock ist länger als %d Bytes.";
+  t[122] = "Der Datenbank- oder Service-Name ist länger als %d Bytes.";
   return t;
 }();
 

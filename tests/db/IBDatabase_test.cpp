@@ -89,6 +89,28 @@ TEST(Database, ChecksBeforeAnythingIsSent) {
   EXPECT_NO_THROW(db.ForceClose());
 }
 
+// isc_attach_database takes the name's and the block's lengths as signed 16-bit numbers: a
+// longer block would go out with a wrapped length (65,536 bytes as 0; 32,896 bytes as a
+// negative length, which the client library reads as some 4 GB), so both are refused first.
+TEST(Database, OverlongNameOrBlockIsRefusedBeforeAnythingIsSent) {
+  TIBDatabase db;
+  db.SetLoginPrompt(false);
+  const auto calls = ClientCallCount();
+
+  db.SetDatabaseName("localhost:/" + std::string(32757, 'x'));  // 32768 bytes
+  EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceNameTooLong);
+
+  db.SetDatabaseName("localhost:/nowhere/never.gdb");
+  for (int items : {257, 129}) {
+    SCOPED_TRACE(items);
+    db.Params().Clear();
+    for (int i = 0; i < items; ++i) db.Params().Add("lc_messages=" + std::string(253, 'm'));
+    EXPECT_EQ(ClientErrorOf([&] { db.SetConnected(true); }), ceParamBlockTooLong);
+  }
+  EXPECT_EQ(ClientCallCount(), calls);
+  EXPECT_FALSE(db.Connected());
+}
+
 TEST(Database, PropertyChecks) {
   TIBDatabase db;
   EXPECT_EQ(ClientErrorOf([&] { db.SetSQLDialect(0); }), ceInvalidSQLDialect);

@@ -121,6 +121,18 @@ TEST(DatabaseParamBlock, RefusedLines) {
   for (const ErrorCase& c : cases) ExpectError(c, [](const TStringList& l) { return BuildDatabaseParamBlock(l); });
 }
 
+// The client library takes the block's length as a signed 16-bit number: 32767 bytes is the
+// most a block may have. 128 items of 255 bytes, the version byte and one item of 126 bytes
+// make 32767; one byte more is refused before anything is sent.
+TEST(DatabaseParamBlock, AtMost32767Bytes) {
+  std::vector<std::string> lines(128, "lc_messages=" + std::string(253, 'm'));
+  lines.push_back("lc_messages=" + std::string(124, 'm'));
+  EXPECT_EQ(BuildDatabaseParamBlock(Lines(lines)).size(), 32767u);
+  lines.back() += "m";
+  ExpectError({"one byte over", lines, ceParamBlockTooLong, "Der Parameterblock ist länger als 32767 Bytes."},
+              [](const TStringList& l) { return BuildDatabaseParamBlock(l); });
+}
+
 TEST(TransactionParamBlock, Bytes) {
   const BlockCase cases[] = {
       {"no lines: an empty block", {}, ""},

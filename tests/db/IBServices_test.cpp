@@ -4,6 +4,7 @@
 #include "db/IBServices.h"
 
 #include "db/IBErrorCodes.h"
+#include "db/IBIntf.h"
 
 #include <gtest/gtest.h>
 
@@ -181,13 +182,48 @@ TEST(ServiceConnection, ChecksBeforeAttachSendNothing) {
          s.Params().Add("user=x");
        },
        ceSPBConstantUnknown},
+      // isc_service_attach takes both lengths as unsigned 16-bit numbers: 257 items of 255
+      // bytes after the two version bytes would go out as a block of length 1.
+      {"OverlongBlock",
+       [](TIBCustomService& s) {
+         s.SetProtocol(TProtocol::TCP);
+         s.SetServerName("localhost");
+         s.SetLoginPrompt(false);
+         for (int i = 0; i < 257; ++i) s.Params().Add("password=" + std::string(253, 'p'));
+       },
+       ceParamBlockTooLong},
+      {"OverlongServiceName",
+       [](TIBCustomService& s) {
+         s.SetProtocol(TProtocol::TCP);
+         s.SetServerName(std::string(65536 - 12, 'h'));  // with ":service_mgr", 65536 bytes
+         s.SetLoginPrompt(false);
+       },
+       ceNameTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TIBCustomService service;
     c.setup(service);
+    const auto calls = ClientCallCount();
     EXPECT_EQ(ClientErrorOf([&] { service.SetActive(true); }), c.errorCode);
     EXPECT_FALSE(service.Active());
+    EXPECT_EQ(ClientCallCount(), calls);
+  }
+}
+
+// 256 items of 255 bytes, the two version bytes and one item of 253 bytes make 65535.
+TEST(ServiceParamBlock, AtMost65535Bytes) {
+  TStringList params;
+  for (int i = 0; i < 256; ++i) params.Add("password=" + std::string(253, 'p'));
+  params.Add("password=" + std::string(251, 'p'));
+  EXPECT_EQ(BuildServiceParamBlock(params).size(), 65535u);
+  params.Set(params.Count() - 1, "password=" + std::string(252, 'p'));
+  try {
+    BuildServiceParamBlock(params);
+    FAIL() << "no error";
+  } catch (const EIBClientError& e) {
+    EXPECT_EQ(e.SqlCode(), ceParamBlockTooLong);
+    EXPECT_EQ(e.Message(), "Der Parameterblock ist länger als 65535 Bytes.");
   }
 }
 
