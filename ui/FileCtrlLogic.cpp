@@ -202,8 +202,11 @@ std::string TDirectoryList::DisplayText(int index) const {
 }
 
 int TDirectoryList::BitmapIndent(int index) const {
-  // Path entries step right one by one; subfolders sit one step right of the current one.
-  if (entries_.at(static_cast<size_t>(index)).Kind == TFolderKind::ClosedFolder) return 4 * (currentEntry_ + 1) + 6;
+  // Path entries step right one by one. Subfolders go by the separators below the drive,
+  // the drive's top counting as one (as "C:\" has one backslash), so they sit one step
+  // right of the current folder, two at the top.
+  if (entries_.at(static_cast<size_t>(index)).Kind == TFolderKind::ClosedFolder)
+    return 4 * std::max(currentEntry_, 1) + 6;
   return 4 * index + 2;
 }
 

@@ -198,13 +198,28 @@ TEST_F(DirectoryListTest, VolumeWithoutCaseShowsLowerCase) {
   EXPECT_EQ(changes, 0);
 }
 
+// Path entries step 4 pixels per entry from 2; subfolders sit 4 pixels per separator
+// below the drive plus 6, the drive's top counting one as in C:\ (C:\Daten\Fotos: 14).
 TEST_F(DirectoryListTest, BitmapsStepRightAlongThePath) {
-  auto list = ListIn(tree / "Daten/Fotos");
-  EXPECT_EQ(list->BitmapIndent(0), 2);
-  EXPECT_EQ(list->BitmapIndent(1), 6);
-  EXPECT_EQ(list->BitmapIndent(2), 10);
-  EXPECT_EQ(list->BitmapIndent(3), 18);  // subfolders: 4 per path entry plus 6
-  EXPECT_EQ(list->BitmapIndent(5), 18);
+  struct Case {
+    std::string dir;
+    std::vector<int> pathIndents;
+    int subfolderIndent;
+  };
+  const Case cases[] = {
+      {tree.Root(), {2}, 10},
+      {tree / "Daten", {2, 6}, 10},
+      {tree / "Daten/Fotos", {2, 6, 10}, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    auto list = ListIn(c.dir);
+    ASSERT_EQ(list->CurrentEntry() + 1, static_cast<int>(c.pathIndents.size()));
+    for (size_t i = 0; i < c.pathIndents.size(); ++i) EXPECT_EQ(list->BitmapIndent(static_cast<int>(i)), c.pathIndents[i]);
+    ASSERT_GT(list->Entries().size(), c.pathIndents.size());
+    for (size_t i = c.pathIndents.size(); i < list->Entries().size(); ++i)
+      EXPECT_EQ(list->BitmapIndent(static_cast<int>(i)), c.subfolderIndent) << list->Entries()[i].Text;
+  }
 }
 
 // ---- drive list ----
