@@ -9,29 +9,7 @@
 
 namespace {
 
-template <typename T>
-int FillFirstEmptySlot(std::vector<T*>& list, T* item) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!list[i]) {
-      list[i] = item;
-      return static_cast<int>(i);
-    }
-  }
-  list.push_back(item);
-  return static_cast<int>(list.size()) - 1;
-}
-
-template <typename T>
-int CountFilled(const std::vector<T*>& list) {
-  int n = 0;
-  for (T* item : list)
-    if (item) ++n;
-  return n;
-}
-
 constexpr std::size_t MaxDatabaseNameLength = 32767;
-
-bool ValidSlot(int slot, std::size_t size) { return slot >= 0 && static_cast<std::size_t>(slot) < size; }
 
 // The line "name=value" of login set to value: replaced where it stands, else added.
 void SetLoginLine(TStringList& lines, const std::string& name, const std::string& value) {
@@ -64,14 +42,7 @@ TIBDatabase::~TIBDatabase() {
     // Nothing may escape a destructor; ForceClose already swallows what it can.
   }
   schema_.reset();
-  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-    if (TIBBase* binding = sqlObjects_[i]) {
-      try {
-        binding->DoDatabaseFree();
-      } catch (...) {
-      }
-    }
-  }
+  ForEachSlot(sqlObjects_, true, [](TIBBase* binding) { binding->DoDatabaseFree(); });
   RemoveSqlObjects();
   RemoveTransactions();
   clients_.clear();
@@ -184,25 +155,10 @@ void TIBDatabase::DoDisconnect() {
 void TIBDatabase::CloseInternal(bool force) {
   if (!Connected()) RaiseClientError(ceDatabaseClosed);
 
-  // Index loops: a step may remove entries (the slot empties) or add some at the end.
-  for (std::size_t i = 0; i < transactions_.size(); ++i) {
-    TIBTransaction* t = transactions_[i];
-    if (!t || !t->Active()) continue;
-    try {
-      t->EndForced();
-    } catch (...) {
-      if (!force) throw;
-    }
-  }
-  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-    TIBBase* binding = sqlObjects_[i];
-    if (!binding) continue;
-    try {
-      binding->DoBeforeDatabaseDisconnect();
-    } catch (...) {
-      if (!force) throw;
-    }
-  }
+  ForEachSlot(transactions_, force, [](TIBTransaction* t) {
+    if (t->Active()) t->EndForced();
+  });
+  ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoBeforeDatabaseDisconnect(); });
 
   if (!handleIsShared_) {
     const ISC_STATUS r = CallClient(ClientApi().isc_detach_database(StatusVector(), &handle_), false);
@@ -212,15 +168,7 @@ void TIBDatabase::CloseInternal(bool force) {
   handleIsShared_ = false;
   TraceNotify(traceFlags_, tfConnect, "[Disconnect] " + databaseName_);
 
-  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-    TIBBase* binding = sqlObjects_[i];
-    if (!binding) continue;
-    try {
-      binding->DoAfterDatabaseDisconnect();
-    } catch (...) {
-      if (!force) throw;
-    }
-  }
+  ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoAfterDatabaseDisconnect(); });
 }
 
 void TIBDatabase::SetHandle(isc_db_handle handle) {
@@ -281,42 +229,36 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
 
 int TIBDatabase::AddTransaction(TIBTransaction* transaction) {
   if (!transaction || FindTransaction(transaction) >= 0) return -1;
-  const int slot = FillFirstEmptySlot(transactions_, transaction);
+  const int slot = transactions_.Add(transaction);
   transaction->AddDatabase(this);
   return slot;
 }
 
 void TIBDatabase::RemoveTransaction(int slot) {
-  if (!ValidSlot(slot, transactions_.size())) return;
-  TIBTransaction* t = transactions_[static_cast<std::size_t>(slot)];
+  TIBTransaction* t = transactions_.Take(slot);
   if (!t) return;
-  transactions_[static_cast<std::size_t>(slot)] = nullptr;
   if (defaultTransaction_ == t) defaultTransaction_ = nullptr;
   const int other = t->FindDatabase(this);
   if (other >= 0) t->RemoveDatabase(other);
 }
 
 void TIBDatabase::RemoveTransactions() {
-  for (std::size_t i = 0; i < transactions_.size(); ++i) RemoveTransaction(static_cast<int>(i));
+  for (std::size_t i = 0; i < transactions_.Size(); ++i) RemoveTransaction(static_cast<int>(i));
 }
 
-int TIBDatabase::FindTransaction(TIBTransaction* transaction) const {
-  for (std::size_t i = 0; i < transactions_.size(); ++i)
-    if (transactions_[i] == transaction && transaction) return static_cast<int>(i);
-  return -1;
-}
+int TIBDatabase::FindTransaction(TIBTransaction* transaction) const { return transactions_.Find(transaction); }
 
-int TIBDatabase::TransactionCount() const { return CountFilled(transactions_); }
+int TIBDatabase::TransactionCount() const { return transactions_.Count(); }
 
 TIBTransaction* TIBDatabase::FindDefaultTransaction() const {
   if (defaultTransaction_) return defaultTransaction_;
-  for (TIBTransaction* t : transactions_)
+  for (TIBTransaction* t : transactions_.Items())
     if (t && t->DefaultDatabase() == this && t != internalTransaction_.get()) return t;
   return nullptr;
 }
 
 int TIBDatabase::AddSqlObject(TIBBase* binding) {
-  const int slot = FillFirstEmptySlot(sqlObjects_, binding);
+  const int slot = sqlObjects_.Add(binding);
   if (TIBBindingOwner* owner = binding->Owner(); owner && owner->IsDataSet()) {
     UnRegisterClient(owner);
     clients_.push_back({owner, {}, owner});
@@ -325,20 +267,18 @@ int TIBDatabase::AddSqlObject(TIBBase* binding) {
 }
 
 void TIBDatabase::RemoveSqlObject(int slot) {
-  if (!ValidSlot(slot, sqlObjects_.size())) return;
-  TIBBase* binding = sqlObjects_[static_cast<std::size_t>(slot)];
+  TIBBase* binding = sqlObjects_.Take(slot);
   if (!binding) return;
-  sqlObjects_[static_cast<std::size_t>(slot)] = nullptr;
   binding->database_ = nullptr;
   binding->databaseSlot_ = -1;
   if (TIBBindingOwner* owner = binding->Owner(); owner && owner->IsDataSet()) UnRegisterClient(owner);
 }
 
 void TIBDatabase::RemoveSqlObjects() {
-  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) RemoveSqlObject(static_cast<int>(i));
+  for (std::size_t i = 0; i < sqlObjects_.Size(); ++i) RemoveSqlObject(static_cast<int>(i));
 }
 
-int TIBDatabase::SqlObjectCount() const { return CountFilled(sqlObjects_); }
+int TIBDatabase::SqlObjectCount() const { return sqlObjects_.Count(); }
 
 void TIBDatabase::RegisterClient(const void* client, TConnectChange handler) {
   for (Client& c : clients_) {
@@ -387,16 +327,14 @@ void TIBDatabase::Loaded() {
   if (!streamedConnected_) return;
   if (!allowStreamedConnected_) {
     streamedConnected_ = false;
-    for (TIBTransaction* t : transactions_)
+    for (TIBTransaction* t : transactions_.Items())
       if (t) t->streamedActive_ = false;
     return;
   }
   ConnectStreamed();
-  for (std::size_t i = 0; i < transactions_.size(); ++i) {
-    TIBTransaction* t = transactions_[i];
-    if (t && t->streamedActive_ && !t->Loading()) {
-      t->streamedActive_ = false;
-      if (!t->Active()) t->StartWork();
-    }
-  }
+  ForEachSlot(transactions_, false, [](TIBTransaction* t) {
+    if (!t->streamedActive_ || t->Loading()) return;
+    t->streamedActive_ = false;
+    if (!t->Active()) t->StartWork();
+  });
 }

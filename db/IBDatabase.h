@@ -8,6 +8,7 @@
 // header brings them along, so users include this one.
 #pragma once
 
+#include "db/IBSlotList.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
 #include "db/IBTransaction.h"
@@ -91,7 +92,7 @@ public:
   void RemoveTransactions();
   int FindTransaction(TIBTransaction* transaction) const;
   int TransactionCount() const;  // non-empty slots
-  const std::vector<TIBTransaction*>& Transactions() const { return transactions_; }
+  const std::vector<TIBTransaction*>& Transactions() const { return transactions_.Items(); }
   // DefaultTransaction, else the first listed transaction whose default database is this
   // connection (never the internal one), else none.
   TIBTransaction* FindDefaultTransaction() const;
@@ -103,7 +104,7 @@ public:
   void RemoveSqlObject(int slot);
   void RemoveSqlObjects();
   int SqlObjectCount() const;
-  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_; }
+  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Items(); }
 
   // Clients told about connect and disconnect: a handler each (may be empty); dataset
   // clients also get their connection-changed event.
@@ -163,8 +164,8 @@ private:
   bool loading_ = false;
   bool streamedConnected_ = false;
   bool canTimeout_ = false;
-  std::vector<TIBTransaction*> transactions_;
-  std::vector<TIBBase*> sqlObjects_;
+  TSlotList<TIBTransaction> transactions_;
+  TSlotList<TIBBase> sqlObjects_;
   std::vector<Client> clients_;
   TIBTimer timer_;
   std::unique_ptr<TIBTransaction> internalTransaction_;

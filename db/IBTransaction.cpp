@@ -18,20 +18,6 @@ struct TransactionBlock {
   const char* tpb;
 };
 
-template <typename T>
-int FillFirstEmptySlot(std::vector<T*>& list, T* item) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!list[i]) {
-      list[i] = item;
-      return static_cast<int>(i);
-    }
-  }
-  list.push_back(item);
-  return static_cast<int>(list.size()) - 1;
-}
-
-bool ValidSlot(int slot, std::size_t size) { return slot >= 0 && static_cast<std::size_t>(slot) < size; }
-
 }  // namespace
 
 TIBTransaction::TIBTransaction() {
@@ -50,14 +36,7 @@ TIBTransaction::~TIBTransaction() {
   } catch (...) {
     // Nothing may escape a destructor; a forced end already drops the handle.
   }
-  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-    if (TIBBase* binding = sqlObjects_[i]) {
-      try {
-        binding->DoTransactionFree();
-      } catch (...) {
-      }
-    }
-  }
+  ForEachSlot(sqlObjects_, true, [](TIBBase* binding) { binding->DoTransactionFree(); });
   RemoveSqlObjects();
   RemoveDatabases();
 }
@@ -85,14 +64,13 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
   }
   if (database && database != old) {
     database->AddTransaction(this);
-    for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-      TIBBase* binding = sqlObjects_[i];
-      if (!binding || binding->Database()) continue;
+    ForEachSlot(sqlObjects_, false, [database](TIBBase* binding) {
+      if (binding->Database()) return;
       if (TIBBindingOwner* owner = binding->Owner())
         owner->SetOwnerDatabase(*binding, database);
       else
         binding->SetDatabase(database);
-    }
+    });
   }
   defaultDatabase_ = database;
 }
@@ -124,12 +102,11 @@ void TIBTransaction::SetHandle(isc_tr_handle handle) {
 void TIBTransaction::StartWork() {
   if (Active()) RaiseClientError(ceInTransaction);
   if (DatabaseCount() == 0) RaiseClientError(ceNoDatabasesInTransaction);
-  for (std::size_t i = 0; i < databases_.size(); ++i) {
-    TIBDatabase* db = databases_[i];
-    if (!db || db->Connected()) continue;
+  ForEachSlot(databases_, false, [](TIBDatabase* db) {
+    if (db->Connected()) return;
     if (!db->StreamedConnected()) RaiseClientError(ceDatabaseClosed);
     db->ConnectStreamed();
-  }
+  });
   if (paramsChanged_) {
     // Cleared only after a successful build, so a refused line is refused again next time.
     tpb_ = BuildTransactionParamBlock(params_);
@@ -137,7 +114,7 @@ void TIBTransaction::StartWork() {
   }
 
   std::vector<TransactionBlock> blocks;
-  for (TIBDatabase* db : databases_)
+  for (TIBDatabase* db : databases_.Items())
     if (db) blocks.push_back({db->DatabaseHandleAddress(), static_cast<std::int32_t>(tpb_.size()), tpb_.data()});
 
   if (CallClient(ClientApi().isc_start_multiple(StatusVector(), &handle_, static_cast<short>(blocks.size()),
@@ -158,15 +135,7 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
     case TACommit: {
       if (handleIsShared_ && action != defaultAction_ && !force) RaiseClientError(ceCantEndSharedTransaction);
       // A forced end must end: a binding that fails to close does not keep the handle alive.
-      for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        TIBBase* binding = sqlObjects_[i];
-        if (!binding) continue;
-        try {
-          binding->DoBeforeTransactionEnd();
-        } catch (...) {
-          if (!force) throw;
-        }
-      }
+      ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoBeforeTransactionEnd(); });
       if (Active()) {
         if (handleIsShared_) {
           handle_ = 0;
@@ -184,15 +153,7 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
           }
         }
       }
-      for (std::size_t i = 0; i < sqlObjects_.size(); ++i) {
-        TIBBase* binding = sqlObjects_[i];
-        if (!binding) continue;
-        try {
-          binding->DoAfterTransactionEnd();
-        } catch (...) {
-          if (!force) throw;
-        }
-      }
+      ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoAfterTransactionEnd(); });
       break;
     }
     case TACommitRetaining:
@@ -211,7 +172,7 @@ void TIBTransaction::EndForced() {
 
 void TIBTransaction::CheckAutoStop() {
   if (autoStopAction_ == saNone || !Active()) return;
-  for (TIBBase* binding : sqlObjects_) {
+  for (TIBBase* binding : sqlObjects_.Items()) {
     if (!binding) continue;
     TIBBindingOwner* owner = binding->Owner();
     if (owner && owner->IsDataSet() && owner->DataSetActive()) return;
@@ -235,7 +196,7 @@ void TIBTransaction::IdleTick() {
 
 ISC_STATUS TIBTransaction::CallClient(ISC_STATUS result, bool raise) {
   canTimeout_ = false;
-  for (TIBDatabase* db : databases_)
+  for (TIBDatabase* db : databases_.Items())
     if (db) db->canTimeout_ = false;
   return ::CallClient(result, raise);
 }
@@ -243,73 +204,55 @@ ISC_STATUS TIBTransaction::CallClient(ISC_STATUS result, bool raise) {
 int TIBTransaction::AddDatabase(TIBDatabase* database) {
   if (!database) return -1;
   if (const int existing = FindDatabase(database); existing >= 0) return existing;
-  const int slot = FillFirstEmptySlot(databases_, database);
+  const int slot = databases_.Add(database);
   database->AddTransaction(this);
   return slot;
 }
 
 void TIBTransaction::RemoveDatabase(int slot) {
-  if (!ValidSlot(slot, databases_.size())) return;
-  TIBDatabase* db = databases_[static_cast<std::size_t>(slot)];
+  TIBDatabase* db = databases_.Take(slot);
   if (!db) return;
-  databases_[static_cast<std::size_t>(slot)] = nullptr;
   if (defaultDatabase_ == db) defaultDatabase_ = nullptr;
   const int other = db->FindTransaction(this);
   if (other >= 0) db->RemoveTransaction(other);
 }
 
 void TIBTransaction::RemoveDatabases() {
-  for (std::size_t i = 0; i < databases_.size(); ++i) RemoveDatabase(static_cast<int>(i));
+  for (std::size_t i = 0; i < databases_.Size(); ++i) RemoveDatabase(static_cast<int>(i));
 }
 
-int TIBTransaction::FindDatabase(TIBDatabase* database) const {
-  for (std::size_t i = 0; i < databases_.size(); ++i)
-    if (databases_[i] == database && database) return static_cast<int>(i);
-  return -1;
-}
+int TIBTransaction::FindDatabase(TIBDatabase* database) const { return databases_.Find(database); }
 
-int TIBTransaction::DatabaseCount() const {
-  int n = 0;
-  for (TIBDatabase* db : databases_)
-    if (db) ++n;
-  return n;
-}
+int TIBTransaction::DatabaseCount() const { return databases_.Count(); }
 
 TIBDatabase* TIBTransaction::FindDefaultDatabase() const {
   if (defaultDatabase_) return defaultDatabase_;
-  for (TIBDatabase* db : databases_)
+  for (TIBDatabase* db : databases_.Items())
     if (db && db->DefaultTransaction() == this) return db;
   return nullptr;
 }
 
-int TIBTransaction::AddSqlObject(TIBBase* binding) { return FillFirstEmptySlot(sqlObjects_, binding); }
+int TIBTransaction::AddSqlObject(TIBBase* binding) { return sqlObjects_.Add(binding); }
 
 void TIBTransaction::RemoveSqlObject(int slot) {
-  if (!ValidSlot(slot, sqlObjects_.size())) return;
-  TIBBase* binding = sqlObjects_[static_cast<std::size_t>(slot)];
+  TIBBase* binding = sqlObjects_.Take(slot);
   if (!binding) return;
-  sqlObjects_[static_cast<std::size_t>(slot)] = nullptr;
   binding->transaction_ = nullptr;
   binding->transactionSlot_ = -1;
 }
 
 void TIBTransaction::RemoveSqlObjects() {
-  for (std::size_t i = 0; i < sqlObjects_.size(); ++i) RemoveSqlObject(static_cast<int>(i));
+  for (std::size_t i = 0; i < sqlObjects_.Size(); ++i) RemoveSqlObject(static_cast<int>(i));
 }
 
-int TIBTransaction::SqlObjectCount() const {
-  int n = 0;
-  for (TIBBase* b : sqlObjects_)
-    if (b) ++n;
-  return n;
-}
+int TIBTransaction::SqlObjectCount() const { return sqlObjects_.Count(); }
 
 void TIBTransaction::Loaded() {
   loading_ = false;
   if (!streamedActive_) return;
   // Started here when every connection is open or will open from its stored value;
   // otherwise the connection's own Loaded starts it.
-  for (TIBDatabase* db : databases_) {
+  for (TIBDatabase* db : databases_.Items()) {
     if (db && !db->Connected() && (db->Loading() || !db->StreamedConnected() || !db->AllowStreamedConnected()))
       return;
   }

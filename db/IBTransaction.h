@@ -8,6 +8,7 @@
 // sides; whichever side removes a link clears it on the other side too.
 #pragma once
 
+#include "db/IBSlotList.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
 #include "db/IBUtils.h"
@@ -152,7 +153,7 @@ public:
   void RemoveDatabases();
   int FindDatabase(TIBDatabase* database) const;
   int DatabaseCount() const;  // non-empty slots
-  const std::vector<TIBDatabase*>& Databases() const { return databases_; }
+  const std::vector<TIBDatabase*>& Databases() const { return databases_.Items(); }
   // DefaultDatabase, else the first listed connection whose DefaultTransaction is this one.
   TIBDatabase* FindDefaultDatabase() const;
 
@@ -161,7 +162,7 @@ public:
   void RemoveSqlObject(int slot);
   void RemoveSqlObjects();
   int SqlObjectCount() const;
-  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_; }
+  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Items(); }
 
   // While a window's stored layout is read, Active is only remembered; Loaded applies it.
   void BeginLoading() { loading_ = true; }
@@ -185,8 +186,8 @@ private:
   TStringList params_;
   bool paramsChanged_ = true;
   std::string tpb_;
-  std::vector<TIBDatabase*> databases_;
-  std::vector<TIBBase*> sqlObjects_;
+  TSlotList<TIBDatabase> databases_;
+  TSlotList<TIBBase> sqlObjects_;
   TIBTimer timer_;
   bool canTimeout_ = false;
   bool loading_ = false;
