@@ -36,6 +36,16 @@ constexpr TServiceParamName ServiceParamNames[] = {
 
 constexpr std::size_t MaxLength16 = std::numeric_limits<unsigned short>::max();
 
+// The request to send, taken out of its field: the field is left empty whether or not the
+// call then succeeds. An empty request, or one too long for the 16-bit length, is the client
+// error given.
+std::string TakeRequest(std::string& field, int refusal) {
+  std::string request = std::move(field);
+  field.clear();
+  if (request.empty() || request.size() > MaxLength16) RaiseClientError(refusal);
+  return request;
+}
+
 }  // namespace
 
 std::string BuildServiceParamBlock(const TStringList& params) {
@@ -182,12 +192,7 @@ void TIBCustomService::Detach() {
 }
 
 void TIBCustomService::QueryService() {
-  if (QueryRequest.empty() || QueryRequest.size() > MaxLength16) {
-    QueryRequest.clear();
-    RaiseClientError(ceQueryParamsError);
-  }
-  std::string request = std::move(QueryRequest);
-  QueryRequest.clear();
+  const std::string request = TakeRequest(QueryRequest, ceQueryParamsError);
   if (!outputAllocated_) {
     outputBuffer_.assign(static_cast<std::size_t>(std::max(bufferSize_, 0)), '\0');
     outputAllocated_ = true;
@@ -206,12 +211,7 @@ void TIBControlService::ServiceStart() {
 }
 
 void TIBControlService::SendStartRequest() {
-  if (StartRequest.empty() || StartRequest.size() > MaxLength16) {
-    StartRequest.clear();
-    RaiseClientError(ceStartParamsError);
-  }
-  std::string request = std::move(StartRequest);
-  StartRequest.clear();
+  const std::string request = TakeRequest(StartRequest, ceStartParamsError);
   ISC_STATUS result = ClientApi().isc_service_start(StatusVector(), ServiceHandlePtr(), nullptr,
                                                     static_cast<unsigned short>(request.size()), request.data());
   if (result > 0) FailServerCall();
