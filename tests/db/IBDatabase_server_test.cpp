@@ -1,6 +1,7 @@
 // The connection against the local server, each test on its own temporary dialect-1
 // database: attach, the server's own failure messages, the dialect, the rules while
 // connected, the ordered close, the idle timer, and per-thread status vectors.
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
@@ -10,50 +11,13 @@
 
 #include <algorithm>
 #include <barrier>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-int ClientErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EIBClientError& e) {
-    return e.SqlCode();
-  } catch (...) {
-    return -1;
-  }
-  return 0;
-}
-
-void Login(TIBDatabase& db, const std::string& name, const std::string& user, const std::string& password) {
-  db.SetLoginPrompt(false);
-  db.SetDatabaseName(name);
-  db.Params().Add("lc_ctype=WIN1252");
-  db.Params().Add("user_name=" + user);
-  db.Params().Add("password=" + password);
-}
-
-// A statement run straight through the client library inside t.
-void Exec(TIBDatabase& db, TIBTransaction& t, const std::string& sql) {
-  if (ClientApi().isc_dsql_execute_immediate(StatusVector(), db.DatabaseHandleAddress(),
-                                              t.TransactionHandleAddress(), 0, sql.c_str(), 1, nullptr))
-    RaiseServerError();
-}
-
-// Creates table T (N INTEGER) in the file.
-void CreateTable(const fbtest::TempDatabase& file) {
-  fbtest::RunIsql("CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                  fbtest::AdminPassword() + "';\nCREATE TABLE T (N INTEGER);\nCOMMIT;\n");
-}
-
-// The committed rows of T, each as "<N>", read by isql in its own connection.
-std::string Rows(const fbtest::TempDatabase& file) {
-  return fbtest::RunIsql("CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                         fbtest::AdminPassword() + "';\nSELECT '<' || CAST(N AS VARCHAR(11)) || '>' FROM T;\n");
-}
+using namespace dbtest;
 
 class Connection : public ::testing::Test {
 protected:

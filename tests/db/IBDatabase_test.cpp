@@ -1,46 +1,17 @@
 // The connection without a server: defaults, the checks made before anything is sent, the
 // lists of transactions and bindings with their two-sided links, and the timers.
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
-
-// Runs f and returns the client error number it raised (0: none, -1: another exception).
-int ClientErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EIBClientError& e) {
-    return e.SqlCode();
-  } catch (...) {
-    return -1;
-  }
-  return 0;
-}
-
-// A query dataset as the connection sees it.
-class FakeDataSet : public TIBBindingOwner {
-public:
-  bool IsDataSet() const override { return true; }
-  bool DataSetActive() const override { return active; }
-  void ConnectChange(bool connecting) override { changes.push_back(connecting); }
-  void SetOwnerDatabase(TIBBase& binding, TIBDatabase* database) override {
-    ++ownerDatabaseCalls;
-    binding.SetDatabase(database);
-  }
-  bool active = false;
-  std::vector<bool> changes;
-  int ownerDatabaseCalls = 0;
-};
-
-}  // namespace
+using namespace dbtest;
 
 TEST(Database, DefaultsAfterConstruction) {
   TIBDatabase db;

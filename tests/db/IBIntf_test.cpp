@@ -1,6 +1,7 @@
 // The client library binding: the real library, a missing one, and two stand-in libraries
 // built beside these tests (one without isc_rollback_retaining, one without isc_free).
 // Every test runs in its own process under CTest; each still unloads what it loaded.
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+
+using namespace dbtest;
 
 namespace {
 
@@ -56,16 +59,7 @@ TEST_F(ClientLibrary, MissingLibraryIsClientError1AtEveryConstructionUntilItIsFo
       [] { TIBTransaction t; },
       [] { ClientApi(); },
   };
-  for (const auto& construct : constructions) {
-    try {
-      construct();
-      ADD_FAILURE() << "no error";
-    } catch (const EIBClientError& e) {
-      EXPECT_EQ(e.SqlCode(), ceLibraryNotFound);
-      EXPECT_EQ(e.EngineCode(), 0);
-      EXPECT_EQ(e.Message(), message);
-    }
-  }
+  for (const auto& construct : constructions) EXPECT_TRUE(RaisesClientError(construct, ceLibraryNotFound, message));
   // The next construction tries again and finds a library now on offer.
   SetClientLibraryFile("libfbclient.so.2");
   EXPECT_NO_THROW({ TIBDatabase db; });
@@ -90,25 +84,12 @@ TEST_F(ClientLibrary, LibraryWithoutRollbackRetainingIsVersion5WithPlaceholders)
        [&] { api.isc_service_query(sv, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr); }},
       {"isc_encode_timestamp", [&] { api.isc_encode_timestamp(nullptr, nullptr); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.call();
-      ADD_FAILURE() << "no error";
-    } catch (const EIBClientError& e) {
-      EXPECT_EQ(e.SqlCode(), ceVersion6Function);
-      EXPECT_EQ(e.Message(), c.name + Version6Text);
-    }
-  }
+  for (const Case& c : cases)
+    EXPECT_TRUE(RaisesClientError(c.call, ceVersion6Function, c.name + Version6Text)) << c.name;
 
   TIBTransaction t;
-  try {
-    t.SetDefaultAction(TARollbackRetaining);
-    ADD_FAILURE() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceVersion6Function);
-    EXPECT_EQ(e.Message(), "isc_rollback_retaining" + Version6Text);
-  }
+  EXPECT_TRUE(RaisesClientError([&] { t.SetDefaultAction(TARollbackRetaining); }, ceVersion6Function,
+                                "isc_rollback_retaining" + Version6Text));
   EXPECT_EQ(t.DefaultAction(), TACommit);
   EXPECT_NO_THROW(t.SetDefaultAction(TACommitRetaining));
 }
@@ -121,10 +102,7 @@ TEST_F(ClientLibrary, Version5LibraryStillAttachesAndRunsTransactions) {
     TIBDatabase db;
     TIBTransaction t;
     t.SetDefaultDatabase(&db);
-    db.SetLoginPrompt(false);
-    db.SetDatabaseName(file.Name());
-    db.Params().Add("user_name=" + fbtest::AdminUser());
-    db.Params().Add("password=" + fbtest::AdminPassword());
+    Login(db, file.Name());
     db.SetConnected(true);
     EXPECT_EQ(db.DBSQLDialect(), 1);
     t.StartWork();

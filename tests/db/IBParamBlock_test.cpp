@@ -1,5 +1,6 @@
 // The database and transaction parameter blocks, byte for byte, and every way a line is
 // refused.
+#include "DbTestFixture.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBParamBlock.h"
 #include "db/IBUtils.h"
@@ -9,13 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using dbtest::Bytes;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
+namespace {
 
 std::string Hex(const std::string& s) {
   static const char* digits = "0123456789ABCDEF";

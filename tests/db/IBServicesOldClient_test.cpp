@@ -3,6 +3,7 @@
 // its own program because it swaps the process-wide client library.
 #include "db/IBServices.h"
 
+#include "DbTestFixture.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 
@@ -30,15 +31,10 @@ TEST_F(OldClient, AttachRaisesVersion6Error) {
   service.SetServerName("localhost");
   service.SetLoginPrompt(false);
   service.Params().Add("user_name=SYSDBA");
-  try {
-    service.SetActive(true);
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceVersion6Function);
-    EXPECT_EQ(e.Message(),
-              "isc_service_attach ist eine Funktion von InterBase 6. Um diese Funktionalität zu nutzen, müssen Sie "
-              "auf IB6 updaten");
-  }
+  EXPECT_TRUE(dbtest::RaisesClientError(
+      [&] { service.SetActive(true); }, ceVersion6Function,
+      "isc_service_attach ist eine Funktion von InterBase 6. Um diese Funktionalität zu nutzen, müssen Sie auf IB6 "
+      "updaten"));
   EXPECT_FALSE(service.Active());
 }
 

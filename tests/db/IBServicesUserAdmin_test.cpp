@@ -3,6 +3,7 @@
 // the ones the local Firebird 3 server sent, or built by hand from its layout.
 #include "db/IBUserAdmin.h"
 
+#include "DbTestFixture.h"
 #include "db/IBErrorCodes.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
+using namespace dbtest;
 
 std::string Text(int tag, const std::string& value) {
   return Bytes({tag, static_cast<int>(value.size() & 0xFF), static_cast<int>(value.size() >> 8)}) + value;
@@ -74,13 +71,8 @@ class UserListReply : public testing::TestWithParam<ListCase> {};
 TEST_P(UserListReply, ListsNamesOrRaises95) {
   const ListCase& c = GetParam();
   if (c.error95) {
-    try {
-      ReadList(c.replies);
-      FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-      EXPECT_EQ(e.SqlCode(), ceOutputBufferUnexpected);
-      EXPECT_EQ(e.Message(), "Unerwarteter Wert für Ausgabepuffer");
-    }
+    EXPECT_TRUE(RaisesClientError([&] { ReadList(c.replies); }, ceOutputBufferUnexpected,
+                                  "Unerwarteter Wert für Ausgabepuffer"));
     return;
   }
   std::vector<std::string> names;
@@ -232,13 +224,8 @@ TEST(SecurityRequest, RefusedRequestsLeaveEverythingAsItWas) {
     service.SetPassword("pw");
     service.SetUserID(3);
     service.Request() = Bytes({7});
-    try {
-      service.Prepare();
-      FAIL() << "no error";
-    } catch (const EIBClientError& e) {
-      EXPECT_EQ(e.SqlCode(), ceStartParamsError);
-      EXPECT_EQ(e.Message(), "start-Parameter fehlen oder sind nicht korrekt");
-    }
+    EXPECT_TRUE(RaisesClientError([&] { service.Prepare(); }, ceStartParamsError,
+                                  "start-Parameter fehlen oder sind nicht korrekt"));
     EXPECT_EQ(service.Password(), "pw");
     EXPECT_EQ(service.UserID(), 3);
     EXPECT_EQ(service.ModifiedFields(), static_cast<TUserFields>(ufPassword | ufUserID));
@@ -266,13 +253,8 @@ TEST(SecurityService, AddUserAccountNeedsAnAttachedService) {
   TIBSecurityService service;
   service.SetUserName("QOR");
   service.SetPassword("kurbelrad");
-  try {
-    service.AddUserAccount();
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceServiceNotActive);
-    EXPECT_EQ(e.Message(), "Operation kann nicht durchgeführt werden -- Es ist kein Service verbunden.");
-  }
+  EXPECT_TRUE(RaisesClientError([&] { service.AddUserAccount(); }, ceServiceNotActive,
+                                "Operation kann nicht durchgeführt werden -- Es ist kein Service verbunden."));
   EXPECT_EQ(service.Password(), "kurbelrad");
 }
 
@@ -298,12 +280,7 @@ TEST(SecurityService, StartBeforeLoadingEndedRunsTheLoadingHook) {
   service.SetPassword("kurbelrad");
   // The start first runs the loading hook: it attaches (and fails on the login prompt without
   // a handler, instead of reporting "not attached") and drops the stored user fields.
-  try {
-    service.AddUserAccount();
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceOperationCancelled);
-  }
+  EXPECT_EQ(ClientErrorOf([&] { service.AddUserAccount(); }), ceOperationCancelled);
   EXPECT_TRUE(service.Password().empty());
   EXPECT_EQ(service.UserName(), "QOR");
 }

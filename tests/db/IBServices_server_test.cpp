@@ -2,6 +2,7 @@
 // reached over loopback as the setup run reaches it. Every user a test adds is removed again.
 #include "db/IBUserAdmin.h"
 
+#include "DbTestFixture.h"
 #include "db/IBErrorCodes.h"
 #include "support/FbTestEnv.h"
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
+using namespace dbtest;
 
 std::string UniqueUserName() {
   static std::mt19937 rng{std::random_device{}()};
@@ -192,13 +189,8 @@ TEST(ServiceOnServer, ChangesWhileAttachedAreRefused) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.title);
-    try {
-      change.apply();
-      ADD_FAILURE() << "no error";
-    } catch (const EIBClientError& e) {
-      EXPECT_EQ(e.SqlCode(), ceServiceActive);
-      EXPECT_EQ(e.Message(), "Operation kann nicht durchgeführt werden -- Ein Service ist verbunden.");
-    }
+    EXPECT_TRUE(RaisesClientError(change.apply, ceServiceActive,
+                                  "Operation kann nicht durchgeführt werden -- Ein Service ist verbunden."));
     EXPECT_TRUE(service->Active());
   }
   EXPECT_EQ(service->Params().Lines(), lines);
@@ -228,12 +220,7 @@ TEST(ServiceOnServer, SmallBufferStillListsEveryUser) {
 
   // Too small a buffer makes the server answer without data: error 95, and the list stays.
   service->SetBufferSize(4);
-  try {
-    service->ListUsers();
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceOutputBufferUnexpected);
-  }
+  EXPECT_EQ(ClientErrorOf([&] { service->ListUsers(); }), ceOutputBufferUnexpected);
   EXPECT_EQ(ListedNames(*service), whole);
 }
 
@@ -274,12 +261,7 @@ TEST(ServiceOnServer, BadUserNameIsRefusedBeforeSending) {
   service->SetActive(true);
   service->SetUserName("A B");
   service->SetPassword("kurbelrad");
-  try {
-    service->AddUserAccount();
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceStartParamsError);
-  }
+  EXPECT_EQ(ClientErrorOf([&] { service->AddUserAccount(); }), ceStartParamsError);
   EXPECT_TRUE(service->Active());
   EXPECT_EQ(service->Password(), "kurbelrad");
 }

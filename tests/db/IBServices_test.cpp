@@ -3,6 +3,7 @@
 // call before anything is sent.
 #include "db/IBServices.h"
 
+#include "DbTestFixture.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 
@@ -15,21 +16,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += static_cast<char>(b);
-  return s;
-}
-
-int ClientErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.EngineCode(), 0);
-    return e.SqlCode();
-  }
-  return -1;
-}
+using namespace dbtest;
 
 struct BlockCase {
   const char* title;
@@ -85,13 +72,8 @@ TEST(ServiceParamBlock, ValueOf255BytesFits) {
 
 TEST(ServiceParamBlock, TooLongValueNamesTheParameter) {
   TStringList params{"Password=" + kLong255 + "q"};
-  try {
-    BuildServiceParamBlock(params);
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceParamValueTooLong);
-    EXPECT_EQ(e.Message(), "Der Wert des Parameters Password ist länger als 255 Bytes.");
-  }
+  EXPECT_TRUE(RaisesClientError([&] { BuildServiceParamBlock(params); }, ceParamValueTooLong,
+                                "Der Wert des Parameters Password ist länger als 255 Bytes."));
 }
 
 TEST(ServiceManagerName, FollowsTheProtocol) {
@@ -218,13 +200,8 @@ TEST(ServiceParamBlock, AtMost65535Bytes) {
   params.Add("password=" + std::string(251, 'p'));
   EXPECT_EQ(BuildServiceParamBlock(params).size(), 65535u);
   params.Set(params.Count() - 1, "password=" + std::string(252, 'p'));
-  try {
-    BuildServiceParamBlock(params);
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), ceParamBlockTooLong);
-    EXPECT_EQ(e.Message(), "Der Parameterblock ist länger als 65535 Bytes.");
-  }
+  EXPECT_TRUE(RaisesClientError([&] { BuildServiceParamBlock(params); }, ceParamBlockTooLong,
+                                "Der Parameterblock ist länger als 65535 Bytes."));
 }
 
 TEST(ServiceConnection, RefusedLineIsRefusedAgainAtTheNextAttach) {
@@ -281,15 +258,9 @@ TEST(ServiceConnection, ActiveWrittenWhileLoadingIsOnlyRecorded) {
 
 TEST(ConfigService, GenericStartIsRefused) {
   TIBConfigService service;
-  try {
-    service.ServiceStart();
-    FAIL() << "no error";
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), 96);
-    EXPECT_EQ(e.Message(),
-              "Generisches ServiceStart ist hier nicht anwendbar: Verwenden Sie spezifische Prozeduren, um die "
-              "Konfigurationsparameter zu setzen.");
-  }
+  EXPECT_TRUE(RaisesClientError([&] { service.ServiceStart(); }, 96,
+                                "Generisches ServiceStart ist hier nicht anwendbar: Verwenden Sie spezifische "
+                                "Prozeduren, um die Konfigurationsparameter zu setzen."));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Transactions against the local server on a temporary dialect-1 database: start, commit
 // and rollback with their notifications, the parameter block at the server, retaining ends,
 // a transaction over two connections, auto-stop, idle end and destruction.
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
@@ -8,53 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-int ClientErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EIBClientError& e) {
-    return e.SqlCode();
-  } catch (...) {
-    return -1;
-  }
-  return 0;
-}
-
-void Login(TIBDatabase& db, const std::string& name) {
-  db.SetLoginPrompt(false);
-  db.SetDatabaseName(name);
-  db.Params().Add("user_name=" + fbtest::AdminUser());
-  db.Params().Add("password=" + fbtest::AdminPassword());
-}
-
-std::string Connect(const fbtest::TempDatabase& file) {
-  return "CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" + fbtest::AdminPassword() +
-         "';\n";
-}
-
-// The committed rows of T, each as "<N>".
-std::string Rows(const fbtest::TempDatabase& file) {
-  return fbtest::RunIsql(Connect(file) + "SELECT '<' || CAST(N AS VARCHAR(11)) || '>' FROM T;\n");
-}
-
-void Exec(TIBDatabase& db, TIBTransaction& t, const std::string& sql) {
-  if (ClientApi().isc_dsql_execute_immediate(StatusVector(), db.DatabaseHandleAddress(),
-                                              t.TransactionHandleAddress(), 0, sql.c_str(), 1, nullptr))
-    RaiseServerError();
-}
-
-class FakeDataSet : public TIBBindingOwner {
-public:
-  bool IsDataSet() const override { return true; }
-  bool DataSetActive() const override { return active; }
-  bool active = false;
-};
+using namespace dbtest;
 
 class Transactions : public ::testing::Test {
 protected:
@@ -62,7 +23,7 @@ protected:
   TIBDatabase db;
   TIBTransaction t;
   void SetUp() override {
-    fbtest::RunIsql(Connect(file) + "CREATE TABLE T (N INTEGER);\nCOMMIT;\n");
+    CreateTable(file);
     Login(db, file.Name());
     t.SetDefaultDatabase(&db);
     db.SetDefaultTransaction(&t);
@@ -166,7 +127,7 @@ TEST_F(Transactions, ParamBlockReachesTheServerAndARefusedLineSendsNothing) {
 
 TEST_F(Transactions, OneTransactionOverTwoConnections) {
   fbtest::TempDatabase second(fbtest::TempDatabase::Kind::EmptyDialect1);
-  fbtest::RunIsql(Connect(second) + "CREATE TABLE T (N INTEGER);\nCOMMIT;\n");
+  CreateTable(second);
   TIBDatabase db2;
   Login(db2, second.Name());
   db2.SetConnected(true);

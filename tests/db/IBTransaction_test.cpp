@@ -1,28 +1,15 @@
 // The transaction without a server: defaults, the checks that come before any client call,
 // and the two-sided list of connections.
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
-namespace {
-
-int ClientErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EIBClientError& e) {
-    return e.SqlCode();
-  } catch (...) {
-    return -1;
-  }
-  return 0;
-}
-
-}  // namespace
+using namespace dbtest;
 
 TEST(Transaction, DefaultsAfterConstruction) {
   TIBTransaction t;

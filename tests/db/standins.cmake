@@ -17,10 +17,13 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/standins/StandinPaths.h CONTENT
 #define QOR_STANDIN_NOFREE \"$<TARGET_FILE:qor_standin_nofree>\"
 ")
 include_directories(${CMAKE_CURRENT_BINARY_DIR}/standins)
-# The test programs are made after this file is read.
+# The test programs that load a stand-in: the binding's own, and the service attach on an
+# old client. They are made after this file is read.
 function(qor_standin_dependencies)
-  if(TARGET db_IBIntf_test)
-    add_dependencies(db_IBIntf_test qor_standin_v5 qor_standin_nofree)
-  endif()
+  foreach(test db_IBIntf_test db_IBServicesOldClient_test)
+    if(TARGET ${test})
+      add_dependencies(${test} qor_standin_v5 qor_standin_nofree)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER CALL qor_standin_dependencies)
