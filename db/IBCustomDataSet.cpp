@@ -295,7 +295,7 @@ void TIBCustomDataSet::CheckAutoStopIf(bool started) {
 
 void TIBCustomDataSet::InternalPrepare() {
   if (internalPrepared_) return;
-  if (TrimText(qSelect_->SQL().Text()).empty()) RaiseClientError(ceEmptySQLStatement);
+  if (IsBlank(qSelect_->SQL())) RaiseClientError(ceEmptySQLStatement);
   EnsureConnected();
   const bool started = StartIfInactive();
   try {
@@ -381,7 +381,7 @@ void TIBCustomDataSet::BuildFieldDefs() {
 void TIBCustomDataSet::OpenCursor() {
   EnsureConnected();
   StartIfInactive();  // a transaction started for an open stays active
-  if (TrimText(qSelect_->SQL().Text()).empty()) RaiseClientError(ceEmptyQuery);
+  if (IsBlank(qSelect_->SQL())) RaiseClientError(ceEmptyQuery);
   if (!internalPrepared_) InternalPrepare();
   if (IsCursorType(qSelect_->StatementType())) {
     CreateFields();

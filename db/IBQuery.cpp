@@ -67,16 +67,7 @@ std::string ParseParams(std::string_view text, std::vector<std::string>* names) 
 // ---------------------------------------------------------------------------------------
 // TParam / TParams
 
-TParam::TParam(TParams& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
-
-TParam& TParam::Target() {
-  TParam* first = owner_.FindParam(name_);
-  return first ? *first : *this;
-}
-const TParam& TParam::Target() const {
-  const TParam* first = owner_.FindParam(name_);
-  return first ? *first : *this;
-}
+TParam::TParam(std::string name) : name_(std::move(name)) {}
 
 void TParam::Clear() {
   TParam& t = Target();
@@ -165,7 +156,9 @@ void TParam::CopyValue(const TParam& from) {
 }
 
 TParam& TParams::Add(std::string name) {
-  items_.push_back(std::make_unique<TParam>(*this, std::move(name)));
+  TParam* first = FindParam(name);
+  items_.push_back(std::make_unique<TParam>(std::move(name)));
+  items_.back()->first_ = first;
   return *items_.back();
 }
 
@@ -292,7 +285,7 @@ void TIBQuery::Execute() {
     EnsureConnected();
     const bool startedToo = StartIfInactive();
     try {
-      if (Trimmed(SelectStatement().SQL().Text()).empty()) RaiseClientError(ceEmptyQuery);
+      if (IsBlank(SelectStatement().SQL())) RaiseClientError(ceEmptyQuery);
       InternalPrepare();
       if (IsCursorType(SelectStatement().StatementType())) RaiseClientError(ceUseOpenForSelect);
       SelectStatement().ExecuteStatement();

@@ -27,7 +27,7 @@ class TParams;
 // to that first entry, so a name written twice carries one value.
 class TParam {
 public:
-  TParam(TParams& owner, std::string name);
+  explicit TParam(std::string name);
 
   const std::string& Name() const { return name_; }
   TFieldType DataType() const { return Target().dataType_; }
@@ -51,12 +51,13 @@ public:
 private:
   friend class TParams;
   friend class TIBQuery;
-  TParam& Target();
-  const TParam& Target() const;
+  TParam& Target() { return first_ ? *first_ : *this; }
+  const TParam& Target() const { return first_ ? *first_ : *this; }
   void CopyValue(const TParam& from);
 
-  TParams& owner_;
   std::string name_;
+  // The first entry of the same name, fixed when the entry joins its list; none for a first.
+  TParam* first_ = nullptr;
   TFieldType dataType_ = ftUnknown;
   TParamType paramType_ = ptUnknown;
   std::variant<std::monostate, std::int64_t, double, std::string> value_;

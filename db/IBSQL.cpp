@@ -109,6 +109,15 @@ std::string AnsiToUtf8(std::string_view text) {
   return out;
 }
 
+bool IsBlank(const TStringList& lines) {
+  for (const std::string& line : lines.Lines()) {
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) > ' ') return false;
+    }
+  }
+  return true;
+}
+
 std::string AnsiUpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
@@ -277,7 +286,7 @@ void TIBXSQLVAR::Initialize() {
 
 template <typename F>
 void TIBXSQLVAR::ForEachSameNamed(F&& apply) {
-  if (name_.empty()) {
+  if (name_.empty() || !parent_.HasTwin(index_)) {
     apply(*this);
     return;
   }
@@ -425,8 +434,22 @@ void TIBXSQLDA::FreeArea::operator()(XSQLDA* area) const { std::free(area); }
 TIBXSQLDA::TIBXSQLDA(TIBSQL& sql) : sql_(sql) {}
 TIBXSQLDA::~TIBXSQLDA() = default;
 
+bool TIBXSQLDA::HasTwin(int index) {
+  if (!twinsKnown_) {
+    twins_.assign(names_.size(), false);
+    for (size_t i = 0; i < names_.size(); ++i) {
+      for (size_t j = i + 1; j < names_.size(); ++j) {
+        if (!names_[i].empty() && names_[i] == names_[j]) twins_[i] = twins_[j] = true;
+      }
+    }
+    twinsKnown_ = true;
+  }
+  return static_cast<size_t>(index) < twins_.size() && twins_[static_cast<size_t>(index)];
+}
+
 void TIBXSQLDA::Resize(int count) {
   names_.clear();
+  twinsKnown_ = false;
   count_ = count;
   if (count == 0) {
     singleRelationName_.clear();
@@ -477,6 +500,7 @@ void TIBXSQLDA::NameVar(int index, std::string_view name) {
   if (names_.size() <= static_cast<size_t>(index)) names_.resize(static_cast<size_t>(index) + 1);
   std::string normal = NormalizeName(name, sql_.Dialect());
   names_[static_cast<size_t>(index)] = normal;
+  twinsKnown_ = false;
   vars_.at(static_cast<size_t>(index))->name_ = std::move(normal);
 }
 

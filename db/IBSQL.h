@@ -27,6 +27,9 @@ std::string NormalizeName(std::string_view name, int dialect);
 // Windows-1252 text as UTF-8, for names that go into exception messages.
 std::string AnsiToUtf8(std::string_view text);
 
+// True when no line holds more than blanks (checked without joining the lines).
+bool IsBlank(const TStringList& lines);
+
 // Upper case of Windows-1252 text, as the database's WIN1252 collation folds letters.
 std::string AnsiUpperCase(std::string_view text);
 bool AnsiSameText(std::string_view a, std::string_view b);
@@ -131,6 +134,8 @@ public:
   const std::string& SingleRelationName() const { return singleRelationName_; }
   // After a describe: names (when none were given), buffers, null indicators.
   void Initialize();
+  // Whether another variable carries the same name as this one.
+  bool HasTwin(int index);
 
 private:
   struct FreeArea {
@@ -142,6 +147,9 @@ private:
   int count_ = 0;
   std::vector<std::string> names_;
   std::vector<std::unique_ptr<TIBXSQLVAR>> vars_;
+  // Worked out on demand after the names change; most texts use each name once.
+  std::vector<bool> twins_;
+  bool twinsKnown_ = false;
   std::string singleRelationName_;
 };
 

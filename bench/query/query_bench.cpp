@@ -2,11 +2,14 @@
 // (b) through the raw client calls doing the same work, (c) through SOCI's Firebird backend.
 // Each way prepares once per transaction, then runs N parameterised inserts and N
 // parameterised look-ups that open, read one row and close, and commits; each has its own
-// connection and its own database file. The ways take turns in short slices, so that other load on the
-// machine falls on all three alike; the median and best rounds are compared.
+// connection and its own database file. The ways take turns in short slices, so that other load
+// on the machine falls on all three alike; the median and best rounds of the statements are
+// compared, and the commits are shown apart.
 //
-// Usage: qor_query_bench [N] [rounds]. The server's administrator login comes from
-// QOR_FB_USER / QOR_FB_PASSWORD, else from the Debian package's password file.
+// Build with the bench preset (cmake --preset bench; cmake --build --preset bench --target
+// qor_query_bench) and run build-bench/bench/query/qor_query_bench [N] [rounds] (2000 and 5 by
+// default). The server's administrator login comes from QOR_FB_USER / QOR_FB_PASSWORD, else
+// from the Debian package's password file.
 #include "db/IBDatabase.h"
 #include "db/IBIntf.h"
 #include "db/IBQuery.h"
@@ -190,10 +193,14 @@ public:
       sel_.Close();
     }
   }
-  // The commit frees the statements; the next round prepares again, like the registration.
+  // The commit frees the server statements; they are prepared again here, as the other ways do.
   void Commit() override {
     tr_.CommitWork();
     tr_.StartWork();
+    for (TIBQuery* q : {&ins_, &sel_}) {
+      q->UnprepareQuery();
+      q->PrepareQuery();
+    }
   }
 
 private:
@@ -410,7 +417,8 @@ int main(int argc, char** argv) {
     ViaRawCalls b(fileB);
     ViaSoci c(fileC);
     Way* ways[3] = {&a, &b, &c};
-    // Per way and round: seconds spent in its slices and its commit.
+    // Per way and round: seconds spent in its statements; commits (with the new prepares) are
+    // timed apart, as the disk's flushes would swamp the statements.
     std::vector<double> times[3];
     for (auto& t : times) t.assign(static_cast<size_t>(rounds), 0.0);
     std::uint64_t calls[3] = {};
@@ -424,7 +432,7 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       work();
       const double took = Since(start);
-      times[way][static_cast<size_t>(round)] += took;
+      if (part < 2) times[way][static_cast<size_t>(round)] += took;  // the statements alone
       phase[way][part] += took;
       cpu[way] += ThreadCpuSeconds() - cpuBefore;
       calls[way] += ClientCallCount() - before;

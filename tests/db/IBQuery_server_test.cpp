@@ -100,7 +100,9 @@ TEST_F(Queries, LookUpGivesFetchedCountZeroOrOneAndTheFirstId) {
     qWoerter.Open();
     EXPECT_TRUE(qWoerter.Active());
     EXPECT_EQ(qWoerter.FetchedCount(), c.fetched);
-    if (c.fetched > 0) EXPECT_EQ(qWoerter.FieldNamed("ID")->AsInteger(), c.id);
+    if (c.fetched > 0) {
+      EXPECT_EQ(qWoerter.FieldNamed("ID")->AsInteger(), c.id);
+    }
     qWoerter.Close();
     EXPECT_EQ(qWoerter.FetchedCount(), 0);
   }
