@@ -12,6 +12,7 @@
 #include "keywords/uhilf.h"
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -73,39 +74,32 @@ TCatalogue::TCatalogue()
   SetUpQuery(QASchlag_, dhaupt_, TInsert_);
 }
 
-std::int32_t TCatalogue::RegisterWord(const std::string& word) {
-  // NAME and the look-up use the word as given; only the keys see the normalised form.
-  const WordKeys keys = ComputeWordKeys(NormaliseWord(word));
-  std::int32_t result = kWordFailed;
+std::int32_t TCatalogue::FindOrInsert(TIBQuery& lookup, const std::string& lookupSql, TIBQuery& insert,
+                                      const std::function<void()>& prepareInsert, const char* generatorSql,
+                                      TIBQuery& closeAfter, std::int32_t failed) {
+  std::int32_t result = failed;
   try {
     if (TSelect_.Active()) TSelect_.CommitWork();
     TSelect_.StartWork();
     try {
-      SetStatement(QWoerter_, "SELECT ID FROM WOERTER WHERE NAME='" + SqlQuoted(word) + "'");
-      QWoerter_.Open();
-      if (QWoerter_.FetchedCount() > 0) {
-        result = QWoerter_.FieldNamed("ID")->AsInteger();
-        QWoerter_.Close();
+      SetStatement(lookup, lookupSql);
+      lookup.Open();
+      if (lookup.FetchedCount() > 0) {
+        result = lookup.FieldNamed("ID")->AsInteger();
       } else {
         TInsert_.StartWork();
         try {
-          SetStatement(QAddWort_,
-                       "INSERT INTO WOERTER (NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES "
-                       "(:NAME, :CRC1, :CRC2, :CRC3, :CRC4, :CRC5, :CRC6)");
-          QAddWort_.ParamNamed("NAME")->SetAsString(word);
-          static const char* const kKeyParams[] = {"CRC1", "CRC2", "CRC3", "CRC4", "CRC5", "CRC6"};
-          for (std::size_t i = 0; i < keys.size(); ++i)
-            QAddWort_.ParamNamed(kKeyParams[i])->SetAsInteger(keys[i]);
-          QAddWort_.Execute();
-          result = ReadGenerator(QAddWort_, "SELECT GEN_ID(GEN_WOERTER, 0) FROM RDB$DATABASE");
+          prepareInsert();
+          insert.Execute();
+          result = ReadGenerator(insert, generatorSql);
           TInsert_.CommitWork();
         } catch (const std::exception&) {
           // Nothing half-written stays; an id read before a failed commit is no id.
-          result = kWordFailed;
+          result = failed;
           if (TInsert_.Active()) TInsert_.RollbackWork();
         }
-        QWoerter_.Close();
       }
+      closeAfter.Close();
     } catch (const std::exception&) {
       TSelect_.CommitWork();
       throw;
@@ -117,55 +111,45 @@ std::int32_t TCatalogue::RegisterWord(const std::string& word) {
   return result;
 }
 
+std::int32_t TCatalogue::RegisterWord(const std::string& word) {
+  // NAME and the look-up use the word as given; only the keys see the normalised form.
+  const WordKeys keys = ComputeWordKeys(NormaliseWord(word));
+  return FindOrInsert(
+      QWoerter_, "SELECT ID FROM WOERTER WHERE NAME='" + SqlQuoted(word) + "'", QAddWort_,
+      [&] {
+        SetStatement(QAddWort_,
+                     "INSERT INTO WOERTER (NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES "
+                     "(:NAME, :CRC1, :CRC2, :CRC3, :CRC4, :CRC5, :CRC6)");
+        QAddWort_.ParamNamed("NAME")->SetAsString(word);
+        static const char* const kKeyParams[] = {"CRC1", "CRC2", "CRC3", "CRC4", "CRC5", "CRC6"};
+        for (std::size_t i = 0; i < keys.size(); ++i) QAddWort_.ParamNamed(kKeyParams[i])->SetAsInteger(keys[i]);
+      },
+      "SELECT GEN_ID(GEN_WOERTER, 0) FROM RDB$DATABASE", QWoerter_, kWordFailed);
+}
+
 std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t parent) {
-  std::int32_t result = kKeywordFailed;
-  try {
-    // A failed word (-1) is passed on as it is: the look-up finds nothing and the insert
-    // breaks the link to WOERTER, which yields kKeywordFailed.
-    const std::int32_t wordId = RegisterWord(word);
-    if (TSelect_.Active()) TSelect_.CommitWork();
-    TSelect_.StartWork();
-    try {
-      if (parent == kNoParent)
-        SetStatement(QSchlag_, "SELECT ID FROM SCHLUESSEL WHERE ((KEYRUBRIKID is NULL) AND (WORTID='" +
-                                   std::to_string(wordId) + "'))");
-      else
-        SetStatement(QSchlag_, "SELECT ID FROM SCHLUESSEL WHERE ((KEYRUBRIKID='" +
-                                   std::to_string(parent) + "') AND (WORTID='" +
-                                   std::to_string(wordId) + "'))");
-      QSchlag_.Open();
-      if (QSchlag_.FetchedCount() != 0) {
-        result = QSchlag_.FieldNamed("ID")->AsInteger();
-      } else {
-        TInsert_.StartWork();
-        try {
-          if (parent == kNoParent) {
-            SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (WORTID) Values (:WId)");
-            QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
-          } else {
-            SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)");
-            QASchlag_.ParamNamed("ID")->SetAsInteger(parent);
-            QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
-          }
-          QASchlag_.Execute();
-          result = ReadGenerator(QASchlag_, "SELECT GEN_ID(GEN_SCHLUESSEL, 0) FROM RDB$DATABASE");
-          TInsert_.CommitWork();
-        } catch (const std::exception&) {
-          result = kKeywordFailed;
-          if (TInsert_.Active()) TInsert_.RollbackWork();
+  // A failed word (-1) is passed on as it is: the look-up finds nothing and the insert
+  // breaks the link to WOERTER, which yields kKeywordFailed.
+  const std::int32_t wordId = RegisterWord(word);
+  const std::string lookupSql =
+      parent == kNoParent
+          ? "SELECT ID FROM SCHLUESSEL WHERE ((KEYRUBRIKID is NULL) AND (WORTID='" + std::to_string(wordId) + "'))"
+          : "SELECT ID FROM SCHLUESSEL WHERE ((KEYRUBRIKID='" + std::to_string(parent) + "') AND (WORTID='" +
+                std::to_string(wordId) + "'))";
+  // QSchlag stays open after the look-up; committing TSelect closes it.
+  return FindOrInsert(
+      QSchlag_, lookupSql, QASchlag_,
+      [&] {
+        if (parent == kNoParent) {
+          SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (WORTID) Values (:WId)");
+          QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
+        } else {
+          SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)");
+          QASchlag_.ParamNamed("ID")->SetAsInteger(parent);
+          QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
         }
-      }
-      QASchlag_.Close();
-      // QSchlag stays open here; committing TSelect closes it.
-    } catch (const std::exception&) {
-      TSelect_.CommitWork();
-      throw;
-    }
-    TSelect_.CommitWork();
-  } catch (const std::exception&) {
-    // As for words: the result alone reports the failure.
-  }
-  return result;
+      },
+      "SELECT GEN_ID(GEN_SCHLUESSEL, 0) FROM RDB$DATABASE", QASchlag_, kKeywordFailed);
 }
 
 std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {

@@ -13,6 +13,7 @@
 #include "db/IBQuery.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ public:
   TIBQuery& QASchlag() { return QASchlag_; }
 
 private:
+  // What both registrations do: in a fresh TSelect, look the row up; when it is absent,
+  // insert it in TInsert (prepareInsert sets the insert's statement and parameters) and
+  // read its id from the generator, rolling back when any of that fails; then close
+  // closeAfter and commit TSelect. Errors stop here; failed is the result when no id was had.
+  std::int32_t FindOrInsert(TIBQuery& lookup, const std::string& lookupSql, TIBQuery& insert,
+                            const std::function<void()>& prepareInsert, const char* generatorSql,
+                            TIBQuery& closeAfter, std::int32_t failed);
+
   // Declared so that the connection outlives the transactions and both outlive the queries.
   TIBDatabase dhaupt_;
   TIBTransaction TSelect_;
