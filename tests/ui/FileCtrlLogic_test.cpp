@@ -215,7 +215,8 @@ TEST_F(DirectoryListTest, BitmapsStepRightAlongThePath) {
     SCOPED_TRACE(c.dir);
     auto list = ListIn(c.dir);
     ASSERT_EQ(list->CurrentEntry() + 1, static_cast<int>(c.pathIndents.size()));
-    for (size_t i = 0; i < c.pathIndents.size(); ++i) EXPECT_EQ(list->BitmapIndent(static_cast<int>(i)), c.pathIndents[i]);
+    for (size_t i = 0; i < c.pathIndents.size(); ++i)
+      EXPECT_EQ(list->BitmapIndent(static_cast<int>(i)), c.pathIndents[i]);
     ASSERT_GT(list->Entries().size(), c.pathIndents.size());
     for (size_t i = c.pathIndents.size(); i < list->Entries().size(); ++i)
       EXPECT_EQ(list->BitmapIndent(static_cast<int>(i)), c.subfolderIndent) << list->Entries()[i].Text;
