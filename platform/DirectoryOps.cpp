@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -60,14 +60,12 @@ Drive DirectoryOps::DriveOf(const std::string& path) const {
 }
 
 std::string DirectoryOps::CurrentDirectory() {
-  std::string buf(PATH_MAX, '\0');
-  if (!::getcwd(buf.data(), buf.size())) {
-    if (::chdir("/") != 0) return "/";
-    buf = "/";
-  }
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  Remember(buf);
-  return buf;
+  // Sized by the system, so a folder deeper than PATH_MAX is reported rather than left.
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+  std::string path = cwd ? std::string(cwd.get()) : std::string("/");
+  if (!cwd && ::chdir("/") != 0) return path;
+  Remember(path);
+  return path;
 }
 
 void DirectoryOps::SetCurrentDirectory(const std::string& path) {

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ui/FileCtrlFixture.h"
 
@@ -64,6 +68,29 @@ TEST(CurrentDirectory, HasNoFinalSlashExceptAtTheRoot) {
   EXPECT_EQ(ops.CurrentDirectory(), tree.Root());
   ops.SetCurrentDirectory("/");
   EXPECT_EQ(ops.CurrentDirectory(), "/");
+}
+
+// Deeper than PATH_MAX: the folder is still where the process stands, so it is reported
+// and nothing moves; only a folder removed under the process gives way to the root.
+TEST(CurrentDirectory, ReportsAFolderDeeperThanPathMax) {
+  TempTree tree;
+  platform::DirectoryOps ops;
+  ops.SetCurrentDirectory(tree.Root());
+  const std::string name(200, 'd');
+  std::string deep = tree.Root();
+  while (deep.size() <= PATH_MAX) {
+    ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(name.c_str()), 0);
+    deep += "/" + name;
+  }
+  ASSERT_EQ(::mkdir("hier", 0755), 0);
+  EXPECT_EQ(ops.CurrentDirectory(), deep);
+  EXPECT_EQ(::access("hier", F_OK), 0);  // the process has not moved
+
+  ASSERT_EQ(::chdir("hier"), 0);
+  ASSERT_EQ(::rmdir("../hier"), 0);
+  EXPECT_EQ(ops.CurrentDirectory(), "/");
+  EXPECT_EQ(Cwd(), "/");
 }
 
 class DrivesOnATree : public ::testing::Test {
