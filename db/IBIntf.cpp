@@ -36,7 +36,9 @@ TClientApi g_api;
 std::atomic<bool> g_loaded{false};
 std::atomic<std::uint64_t> g_calls{0};
 int g_version = 0;
-platform::DynamicLibrary g_library;
+// Never destroyed: unloading the client library from a static destructor at exit races its
+// own exit handlers and threads. FreeClientLibrary unloads it where that is wanted.
+platform::DynamicLibrary& g_library = *new platform::DynamicLibrary;
 std::string g_selectedFile;
 std::recursive_mutex g_loadLock;
 
