@@ -350,6 +350,21 @@ TEST_F(Statements, AutoNamedMarkersAndParamCheckOff) {
   EXPECT_EQ(sum.Field(0).AsInt64(), 7);
 }
 
+// A handle dropped behind the statement's back: closing and freeing take the library's
+// "invalid statement handle" as done.
+TEST_F(Statements, CloseAndFreeTolerateAHandleThatIsGone) {
+  SetSql(q, "SELECT ID FROM WOERTER");
+  q.SetGoToFirstRecordOnExecute(false);
+  q.ExecuteStatement();
+  isc_stmt_handle copy = q.StatementHandle();
+  ASSERT_EQ(ClientApi().isc_dsql_free_statement(StatusVector(), &copy, DSQL_drop), 0);
+  EXPECT_NO_THROW(q.CloseStatement());
+  EXPECT_FALSE(q.Open());
+  EXPECT_NO_THROW(q.FreeStatement());
+  EXPECT_EQ(q.StatementHandle(), 0u);
+  EXPECT_FALSE(q.Prepared());
+}
+
 TEST_F(Statements, PrepareExecuteAndFetchReachTheTraceHookOnlyWhenAsked) {
   std::vector<std::pair<TTraceFlag, std::string>> seen;
   SetTraceHook([&](TTraceFlag flag, const std::string& text) { seen.emplace_back(flag, text); });
