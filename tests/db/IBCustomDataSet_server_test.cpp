@@ -1,0 +1,114 @@
+// Field definitions and field classes from the server's description of the columns, one
+// select expression per case on a dialect-3 database (which has every type the table names),
+// and what the fields read from the row cache.
+#include "db/IBCustomDataSet.h"
+
+#include "db/IBDatabase.h"
+#include "db/IBQuery.h"
+#include "support/FbTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class FieldClasses : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db.SetLoginPrompt(false);
+    db.SetDatabaseName(file.Name());
+    db.Params().Add("lc_ctype=WIN1252");
+    db.Params().Add("user_name=" + fbtest::AdminUser());
+    db.Params().Add("password=" + fbtest::AdminPassword());
+    tr.SetDefaultDatabase(&db);
+    db.Open();
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+  }
+
+  fbtest::TempDatabase file{fbtest::TempDatabase::Kind::EmptyDialect3};
+  TIBDatabase db;
+  TIBTransaction tr;
+  TIBQuery q{"Q"};
+};
+
+}  // namespace
+
+TEST_F(FieldClasses, ByReportedTypeAndScale) {
+  struct Case {
+    const char* expression;
+    TFieldType type;
+    int size;
+    int precision;
+    bool fixed;
+    const char* asString;
+  };
+  const Case cases[] = {
+      {"CAST('ab' AS VARCHAR(10))", ftString, 10, 0, false, "ab"},
+      {"CAST('ab' AS CHAR(5))", ftString, 5, 0, true, "ab   "},
+      {"CAST(7 AS INTEGER)", ftInteger, 0, 0, false, "7"},
+      {"CAST(1.25 AS NUMERIC(9,2))", ftBCD, 2, 9, false, "1.25"},
+      {"CAST(1.5 AS NUMERIC(9,6))", ftFloat, 0, 0, false, "1.5"},
+      {"CAST(7 AS SMALLINT)", ftSmallint, 0, 0, false, "7"},
+      {"CAST(1.5 AS NUMERIC(4,1))", ftBCD, 1, 4, false, "1.5"},
+      {"CAST(7 AS BIGINT)", ftLargeint, 0, 0, false, "7"},
+      {"CAST(1.5 AS NUMERIC(18,3))", ftBCD, 3, 18, false, "1.5"},
+      {"CAST(1.5 AS NUMERIC(18,8))", ftFloat, 0, 0, false, "1.5"},
+      {"CAST(1.5 AS DOUBLE PRECISION)", ftFloat, 0, 0, false, "1.5"},
+      {"CAST(1.5 AS FLOAT)", ftFloat, 0, 0, false, "1.5"},
+      {"CAST('2020-01-02 03:04:05' AS TIMESTAMP)", ftDateTime, 0, 0, false, nullptr},
+      {"CAST('2020-01-02' AS DATE)", ftDate, 0, 0, false, nullptr},
+      {"CAST('03:04:05' AS TIME)", ftTime, 0, 0, false, nullptr},
+      {"CAST('x' AS BLOB SUB_TYPE 1)", ftMemo, 8, 0, false, nullptr},
+      {"CAST('x' AS BLOB SUB_TYPE 0)", ftBlob, 8, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    if (q.Active()) q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(std::string("SELECT ") + c.expression + " AS X FROM RDB$DATABASE");
+    q.Open();
+    ASSERT_EQ(q.FieldDefs().size(), 1u);
+    const TFieldDef& def = q.FieldDefs()[0];
+    EXPECT_EQ(def.Name, "X");
+    EXPECT_EQ(def.FieldNo, 1);
+    EXPECT_EQ(def.DataType, c.type);
+    EXPECT_EQ(def.Size, c.size);
+    EXPECT_EQ(def.Precision, c.precision);
+    EXPECT_EQ(def.FixedChar, c.fixed);
+    TField* field = q.FieldNamed("x");
+    EXPECT_EQ(field->DataType(), c.type);
+    if (c.asString) {
+      EXPECT_EQ(field->AsString(), c.asString);
+    }
+  }
+  q.Close();
+  tr.CommitWork();
+}
+
+TEST_F(FieldClasses, ClassesAndReadings) {
+  q.SQL().Add("SELECT CAST(7 AS INTEGER) AS I, CAST(7 AS SMALLINT) AS S, CAST(' 42 ' AS VARCHAR(8)) AS T, "
+              "CAST('x' AS VARCHAR(8)) AS BAD, CAST(2.5 AS NUMERIC(9,2)) AS N, CAST(NULL AS VARCHAR(3)) AS NUL "
+              "FROM RDB$DATABASE");
+  q.Open();
+  EXPECT_NE(dynamic_cast<TIntegerField*>(q.FieldNamed("I")), nullptr);
+  EXPECT_NE(dynamic_cast<TSmallintField*>(q.FieldNamed("S")), nullptr);
+  EXPECT_NE(dynamic_cast<TIBStringField*>(q.FieldNamed("T")), nullptr);
+  EXPECT_NE(dynamic_cast<TIBBCDField*>(q.FieldNamed("N")), nullptr);
+  EXPECT_EQ(q.FieldNamed("T")->AsInteger(), 42);  // a text that holds a number reads as one
+  try {
+    q.FieldNamed("BAD")->AsInteger();
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'x' ist kein gültiger Integerwert");
+  }
+  EXPECT_EQ(q.FieldNamed("N")->AsInteger(), 2);  // 2.5 rounds to the even neighbour
+  EXPECT_TRUE(q.FieldNamed("NUL")->IsNull());
+  EXPECT_EQ(q.FieldNamed("NUL")->AsString(), "");
+  q.Close();
+  // Closed: the fields are gone with the rows.
+  EXPECT_EQ(q.FieldCount(), 0);
+  EXPECT_EQ(q.FindField("I"), nullptr);
+  tr.CommitWork();
+}
