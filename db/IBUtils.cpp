@@ -16,6 +16,7 @@ namespace {
 constexpr std::array<const char*, 128> ClientErrorTable = [] {
   std::array<const char*, 128> t{};
   for (auto& row : t) row = "";
+  t[0] = "Unbekannter Fehler.";
   t[1] = "InterBase-DLL %s wurde im Pfad nicht gefunden";
   t[3] = "%s ist eine Funktion von InterBase 6. Um diese Funktionalität zu nutzen, müssen Sie auf IB6 updaten";
   t[4] = "Nicht unterstütztes Merkmal.";

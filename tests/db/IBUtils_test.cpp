@@ -142,6 +142,7 @@ TEST(ClientError, RowsAreRaisedWordForWordWithTheirNumber) {
   };
   const Case cases[] = {
       {17, {}, "Der Name der Datenbank fehlt."},
+      {0, {}, "Unbekannter Fehler."},
       {3, {"isc_service_attach"},
        "isc_service_attach ist eine Funktion von InterBase 6. Um diese Funktionalität zu nutzen, müssen Sie auf IB6 updaten"},
       {11, {"page_size"}, "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
