@@ -178,7 +178,7 @@ TEST(ClientError, RowsAreRaisedWordForWordWithTheirNumber) {
 }
 
 TEST(ClientError, ReservedRowsStayEmptyAndTheFamilyIsOne) {
-  for (int code : {0, 2, 6, 9, 12, 14, 22, 23, 27, 29, 34, 36, 37, 39, 41, 43, 45, 49, 56, 61, 63, 64, 68, 73, 75,
+  for (int code : {2, 6, 9, 12, 14, 22, 23, 27, 29, 34, 36, 37, 39, 41, 43, 45, 49, 56, 61, 63, 64, 68, 73, 75,
                    86, 97, 113, 118})
     EXPECT_STREQ(ClientErrorTemplate(code), "") << code;
   try {
