@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the benchmarks on demand (never part of the tests): the query layer against the raw
+# client calls and SOCI, and the catalogue seed against the same calls made plainly and one
+# isql-fb script. Arguments go to both programs (see their first lines of output).
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+QOR_WITH_BENCH=1 "$here/install-deps.sh"
+"$here/fb-start.sh"
+export QOR_FB_USER=${QOR_FB_USER:-SYSDBA}
+if [ -z "${QOR_FB_PASSWORD:-}" ]; then
+  QOR_FB_PASSWORD=$(admin_password)
+  export QOR_FB_PASSWORD
+fi
+cmake --preset bench -S "$top" >/dev/null
+cmake --build --preset bench -j "$(nproc)"
+"$top/build-bench/bench/query/qor_query_bench" "$@"
+"$top/build-bench/bench/seed/qor_seed_bench" "$@"
