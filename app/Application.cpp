@@ -47,13 +47,22 @@ QString MessageToQt(const std::string& message) {
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
-void ShowNotice(const QString& text) {
-  if (Hook()) return Hook()(QStringLiteral("notice"), ApplicationTitle(), text);
-  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text);
+namespace {
+
+// Every box of the program: one "OK", which Enter and Esc both press.
+void ShowBox(const QString& kind, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  if (Hook()) return Hook()(kind, caption, text);
+  QMessageBox box(icon, caption, text);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.exec();
+}
+
+}  // namespace
+
+void ShowNotice(const QString& text) {
+  ShowBox(QStringLiteral("notice"), QMessageBox::NoIcon, ApplicationTitle(), text);
 }
 
 QString ErrorDisplayText(const std::string& message) {
@@ -61,13 +70,7 @@ QString ErrorDisplayText(const std::string& message) {
 }
 
 void DefaultErrorDisplay(const std::exception& error) {
-  QString text = ErrorDisplayText(error.what());
-  if (Hook()) return Hook()(QStringLiteral("error"), ApplicationTitle(), text);
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text);
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  box.exec();
+  ShowBox(QStringLiteral("error"), QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(error.what()));
 }
 
 void RunHandler(const std::function<void()>& handler) {
@@ -84,13 +87,7 @@ int ShowStartupFailure(const std::exception& error) {
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&error));
   std::string text = "Exception " + ClassName(error) + " in Modul " + platform::ExecutableFileName() + " bei " +
                      address + ".\r\n" + message + (WantsFullStop(message) ? "." : "") + "\r\n";
-  if (Hook()) {
-    Hook()(QStringLiteral("startup"), QStringLiteral("Anwendungsfehler"), MessageToQt(text));
-  } else {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), MessageToQt(text));
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
-  }
+  ShowBox(QStringLiteral("startup"), QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), MessageToQt(text));
   return 1;
 }
 
