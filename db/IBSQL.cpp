@@ -264,6 +264,7 @@ char* TIBXSQLVAR::AllocateData(size_t size) {
 
 void TIBXSQLVAR::Initialize() {
   const int type = SqlType();
+  declaredType_ = type;
   declaredLength_ = (type == SQL_VARYING || type == SQL_TEXT) ? var_->sqllen : 0;
   switch (type) {
     case SQL_VARYING:
@@ -314,7 +315,9 @@ void TIBXSQLVAR::SetDouble(double value) { SetFixed(SQL_DOUBLE, 8, 0, &value); }
 void TIBXSQLVAR::SetQuad(const ISC_QUAD& value) { SetFixed(SQL_QUAD, 8, 0, &value); }
 
 void TIBXSQLVAR::SetText(std::string_view text) {
-  const int type = SqlType();
+  // An earlier setter may have changed the slot's type; what the text means depends on the
+  // column's own.
+  const int type = declaredType_;
   if (type == SQL_BLOB) RaiseClientError(ceNotSupported);
   if (type != SQL_VARYING && type != SQL_TEXT && text.empty()) {
     SetNull(true);

@@ -64,6 +64,8 @@ public:
   std::string_view RelName() const { return {var_->relname, static_cast<size_t>(var_->relname_length)}; }
   std::string_view AliasName() const { return {var_->aliasname, static_cast<size_t>(var_->aliasname_length)}; }
   int DeclaredLength() const { return declaredLength_; }
+  // The type the server described, nullable bit masked; setters change SqlType, not this.
+  int DeclaredType() const { return declaredType_; }
   bool Modified() const { return modified_; }
   bool Nullable() const { return (var_->sqltype & 1) != 0; }
   bool IsNull() const { return Nullable() && var_->sqlind && *var_->sqlind == -1; }
@@ -101,6 +103,7 @@ private:
   XSQLVAR* var_ = nullptr;
   std::string name_;
   int declaredLength_ = 0;
+  int declaredType_ = 0;
   bool modified_ = false;
   // 8-byte cells so 64-bit and double values are aligned.
   std::unique_ptr<std::int64_t[]> data_;

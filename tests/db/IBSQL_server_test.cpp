@@ -8,6 +8,7 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "support/FbTestEnv.h"
+#include "DbTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,25 @@ TEST_F(Statements, TextLongerThanTheDeclaredLengthIsRefusedAndNotSet) {
   c.SetText("fifteen chars..");
   q.ExecuteStatement();
   EXPECT_EQ(q.AffectedRows(), 1);
+}
+
+// What an empty text means follows the type the server described, not the type an earlier
+// setter left on the slot: a text column takes it as a value, a date column as NULL.
+TEST_F(Statements, EmptyTextFollowsTheDescribedType) {
+  Isql("CREATE TABLE V (ID INTEGER, S VARCHAR(10), D DATE);\nCOMMIT;\n");
+  SetSql(q, "INSERT INTO V (ID, S, D) VALUES (1, :S, :D)");
+  TIBXSQLDA& in = q.InputDescriptor();
+  in.VarNamed("S").SetInt32(5);
+  in.VarNamed("S").SetText("");
+  in.VarNamed("D").SetText("2020-01-02");
+  in.VarNamed("D").SetText("");
+  q.ExecuteStatement();
+  tr.CommitWork();
+  EXPECT_NE(fbtest::RunIsql(dbtest::IsqlConnect(file) +
+                            "SELECT '<' || COALESCE(S, 'null') || '/' || COALESCE(CAST(D AS VARCHAR(24)), 'null') "
+                            "|| '>' FROM V;\n")
+                .find("</null>"),
+            std::string::npos);
 }
 
 TEST_F(Statements, AffectedRowsByStatementType) {
