@@ -9,11 +9,15 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "support/FbTestEnv.h"
+#include "DbTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -390,4 +394,58 @@ TEST_F(QueriesDialect3, NumericColumnClassesReadThroughAsInteger) {
   EXPECT_TRUE(q.FieldNamed("NUL")->IsNull());
   EXPECT_EQ(q.FieldNamed("BIG")->AsLargeInt(), 4294967297LL);
   q.Close();
+}
+
+// The connection, its transaction, an open query and a statement with an open cursor, torn
+// down in every order: whatever goes first leaves the others closed and without server
+// statements, and nothing stays attached to the database at the end.
+TEST(QueryLifetime, AnyOrderOfDestructionLeavesNothingOpen) {
+  fbtest::TempDatabase file;
+  fbtest::RunIsql(dbtest::IsqlConnect(file) + "INSERT INTO WOERTER (ID, NAME) VALUES (1, 'a');\nCOMMIT;\n");
+  std::vector<int> order = {0, 1, 2, 3};  // connection, transaction, query, statement
+  do {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    auto db = std::make_unique<TIBDatabase>();
+    auto tr = std::make_unique<TIBTransaction>();
+    auto q = std::make_unique<TIBQuery>("Q");
+    auto s = std::make_unique<TIBSQL>();
+    dbtest::Login(*db, file.Name());
+    db->SetSQLDialect(1);
+    tr->SetDefaultDatabase(db.get());
+    q->SetDatabase(db.get());
+    q->SetTransaction(tr.get());
+    s->SetDatabase(db.get());
+    s->SetTransaction(tr.get());
+    q->SQL().Add("SELECT ID FROM WOERTER");
+    q->Open();
+    ASSERT_EQ(q->FetchedCount(), 1);
+    s->SetGoToFirstRecordOnExecute(false);
+    s->SQL().Add("SELECT NAME FROM WOERTER");
+    s->ExecuteStatement();
+    ASSERT_TRUE(s->Open());
+    for (int which : order) {
+      switch (which) {
+        case 0: db.reset(); break;
+        case 1: tr.reset(); break;
+        case 2: q.reset(); break;
+        case 3: s.reset(); break;
+      }
+      if (q && (!db || !tr)) {
+        EXPECT_FALSE(q->Active());
+        EXPECT_EQ(q->FetchedCount(), 0);
+        EXPECT_EQ(q->SelectStatement().StatementHandle(), 0u);
+      }
+      if (s && (!db || !tr)) {
+        EXPECT_FALSE(s->Open());
+      }
+      if (s && !db) {
+        EXPECT_EQ(s->StatementHandle(), 0u);
+      }
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  const std::string left = fbtest::RunIsql(
+      dbtest::IsqlConnect(file) +
+      "SELECT '<' || COUNT(*) || '>' FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
+      "MON$ATTACHMENT_ID <> CURRENT_CONNECTION;\n");
+  EXPECT_NE(left.find("<0>"), std::string::npos) << left;
 }
