@@ -160,6 +160,26 @@ TEST_F(Queries, ParameterNeverSetIsSentAsNull) {
   EXPECT_NE(rows.find("<null/7>"), std::string::npos) << rows;
 }
 
+// Each parameter goes out by its own type: text, 16-bit, 32-bit, double and a currency value
+// (scaled by 10000), and arrives in the column as set.
+TEST_F(Queries, ParametersAreSentByTheirType) {
+  Isql(file, "CREATE TABLE P (S VARCHAR(10), SI SMALLINT, I INTEGER, F DOUBLE PRECISION, N NUMERIC(9,2));\n"
+             "COMMIT;\n");
+  tInsert.StartWork();
+  SetSql(qAddWort, "INSERT INTO P (S, SI, I, F, N) VALUES (:S, :SI, :I, :F, :N)");
+  qAddWort.ParamNamed("S")->SetAsString("abc");
+  qAddWort.ParamNamed("SI")->SetAsSmallInt(-7);
+  qAddWort.ParamNamed("I")->SetAsInteger(123456);
+  qAddWort.ParamNamed("F")->SetAsFloat(2.5);
+  qAddWort.ParamNamed("N")->SetAsFloat(1.25);
+  qAddWort.ParamNamed("N")->SetDataType(ftBCD);
+  qAddWort.Execute();
+  tInsert.CommitWork();
+  const std::string rows = Isql(file, "SELECT '<' || S || '/' || SI || '/' || I || '/' || CAST(F * 10 AS INTEGER) || '/' "
+                                      "|| CAST(N * 100 AS INTEGER) || '>' FROM P;\n");
+  EXPECT_NE(rows.find("<abc/-7/123456/25/125>"), std::string::npos) << rows;
+}
+
 TEST_F(Queries, ValuesSurviveTextChangesForNamesThatStay) {
   SetSql(qASchlag, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID)");
   qASchlag.SQL().Add("Values (:Id, :WId)");
