@@ -3,6 +3,7 @@
 // and what the fields read from the row cache.
 #include "db/IBCustomDataSet.h"
 
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBQuery.h"
 #include "support/FbTestEnv.h"
@@ -16,11 +17,7 @@ namespace {
 class FieldClasses : public ::testing::Test {
 protected:
   void SetUp() override {
-    db.SetLoginPrompt(false);
-    db.SetDatabaseName(file.Name());
-    db.Params().Add("lc_ctype=WIN1252");
-    db.Params().Add("user_name=" + fbtest::AdminUser());
-    db.Params().Add("password=" + fbtest::AdminPassword());
+    dbtest::Login(db, file.Name());
     tr.SetDefaultDatabase(&db);
     db.Open();
     q.SetDatabase(&db);

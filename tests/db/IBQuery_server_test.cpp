@@ -5,35 +5,23 @@
 // an open query. Rows written by the queries are checked by isql in a connection of its own.
 #include "db/IBQuery.h"
 
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "support/FbTestEnv.h"
-#include "DbTestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-int ClientErrorOf(const std::function<void()>& f, std::string* message = nullptr) {
-  try {
-    f();
-  } catch (const EIBClientError& e) {
-    if (message) *message = e.Message();
-    return e.SqlCode();
-  }
-  return 0;
-}
-
 std::string Isql(const fbtest::TempDatabase& file, const std::string& script) {
-  return fbtest::RunIsql("CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                         fbtest::AdminPassword() + "';\n" + script);
+  return fbtest::RunIsql(dbtest::IsqlConnect(file) + script);
 }
 
 void SetSql(TIBQuery& q, const std::string& line) {
@@ -49,12 +37,8 @@ protected:
   explicit Queries(fbtest::TempDatabase::Kind kind = fbtest::TempDatabase::Kind::Template) : file(kind) {}
 
   void SetUp() override {
-    db.SetLoginPrompt(false);
+    dbtest::Login(db, file.Name());
     db.SetSQLDialect(1);
-    db.SetDatabaseName(file.Name());
-    db.Params().Add("lc_ctype=WIN1252");
-    db.Params().Add("user_name=" + fbtest::AdminUser());
-    db.Params().Add("password=" + fbtest::AdminPassword());
     tSelect.SetDefaultDatabase(&db);
     tInsert.SetDefaultDatabase(&db);
     db.SetDefaultTransaction(&tSelect);
@@ -175,8 +159,8 @@ TEST_F(Queries, ParametersAreSentByTheirType) {
   qAddWort.ParamNamed("N")->SetDataType(ftBCD);
   qAddWort.Execute();
   tInsert.CommitWork();
-  const std::string rows = Isql(file, "SELECT '<' || S || '/' || SI || '/' || I || '/' || CAST(F * 10 AS INTEGER) || '/' "
-                                      "|| CAST(N * 100 AS INTEGER) || '>' FROM P;\n");
+  const std::string rows = Isql(file, "SELECT '<' || S || '/' || SI || '/' || I || '/' || CAST(F * 10 AS INTEGER) "
+                                      "|| '/' || CAST(N * 100 AS INTEGER) || '>' FROM P;\n");
   EXPECT_NE(rows.find("<abc/-7/123456/25/125>"), std::string::npos) << rows;
 }
 
@@ -202,9 +186,9 @@ TEST_F(Queries, TextLongerThanTheColumnIsClientError119) {
   tInsert.StartWork();
   SetSql(qAddWort, "INSERT INTO WOERTER (NAME) VALUES (:NAME)");
   qAddWort.ParamNamed("NAME")->SetAsString(std::string(81, 'x'));
-  std::string message;
-  EXPECT_EQ(ClientErrorOf([&] { qAddWort.Execute(); }, &message), ceStringTooLarge);
-  EXPECT_EQ(message, "Versuch, String mit der Länge 81 in einem Feld zu speichern, das nur 80 aufnehmen kann");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { qAddWort.Execute(); }, ceStringTooLarge,
+                                        "Versuch, String mit der Länge 81 in einem Feld zu speichern, "
+                                        "das nur 80 aufnehmen kann"));
   // Exactly the declared length fits.
   qAddWort.ParamNamed("NAME")->SetAsString(std::string(80, 'y'));
   qAddWort.Execute();
@@ -217,9 +201,8 @@ TEST_F(Queries, GeneratorReadByAnyLetterCaseAndExecuteOfSelectIsRefused) {
   Isql(file, "SET GENERATOR GEN_WOERTER TO 41;\nCOMMIT;\n");
   tInsert.StartWork();
   SetSql(qAddWort, "SELECT GEN_ID(GEN_WOERTER, 0) FROM RDB$DATABASE");
-  std::string message;
-  EXPECT_EQ(ClientErrorOf([&] { qAddWort.Execute(); }, &message), ceUseOpenForSelect);
-  EXPECT_EQ(message, "Verwenden Sie Open für eine Select-Anweisung");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { qAddWort.Execute(); }, ceUseOpenForSelect,
+                                        "Verwenden Sie Open für eine Select-Anweisung"));
   EXPECT_FALSE(qAddWort.Active());
   qAddWort.Open();
   ASSERT_EQ(qAddWort.FetchedCount(), 1);
@@ -267,7 +250,7 @@ TEST_F(Queries, CommitWhileOpenClosesTheQueryAndTheNextOpenPreparesAgain) {
   qWoerter.Open();
   ASSERT_EQ(qWoerter.FetchedCount(), 1);
   ASSERT_NE(qWoerter.SelectStatement().StatementHandle(), 0u);
-  EXPECT_EQ(ClientErrorOf([&] { qWoerter.SetTransaction(&tInsert); }), ceDatasetOpen);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { qWoerter.SetTransaction(&tInsert); }), ceDatasetOpen);
   EXPECT_EQ(qWoerter.Transaction(), &tSelect);
   tSelect.CommitWork();
   EXPECT_FALSE(qWoerter.Active());
@@ -357,18 +340,15 @@ TEST_F(Queries, RowCacheGrowsByChunksAsRowsAreFetched) {
 
 TEST_F(Queries, ChecksBeforeAnythingIsSent) {
   TIBQuery q("Q");
-  std::string message;
   q.SQL().Add("SELECT 1 FROM RDB$DATABASE");
-  EXPECT_EQ(ClientErrorOf([&] { q.Open(); }, &message), ceDatabaseNotAssigned);
-  EXPECT_EQ(message, "Datenbank nicht zugewiesen.");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { q.Open(); }, ceDatabaseNotAssigned, "Datenbank nicht zugewiesen."));
   q.SetDatabase(&db);
   EXPECT_EQ(q.Transaction(), &tSelect);  // the connection's default transaction
   TIBQuery empty("E");
   empty.SetDatabase(&db);
-  EXPECT_EQ(ClientErrorOf([&] { empty.Execute(); }, &message), ceEmptySQLStatement);
-  EXPECT_EQ(message, "Leere SQL-Anweisung.");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { empty.Execute(); }, ceEmptySQLStatement, "Leere SQL-Anweisung."));
   empty.SQL().Add("");
-  EXPECT_EQ(ClientErrorOf([&] { empty.Execute(); }), ceEmptySQLStatement);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { empty.Execute(); }), ceEmptySQLStatement);
 }
 
 TEST_F(Queries, ServerErrorInPrepareLeavesTheQueryInactive) {

@@ -4,42 +4,27 @@
 // the cursor name kept across opens.
 #include "db/IBSQL.h"
 
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "support/FbTestEnv.h"
-#include "DbTestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-int ClientErrorOf(const std::function<void()>& f, std::string* message = nullptr) {
-  try {
-    f();
-  } catch (const EIBClientError& e) {
-    if (message) *message = e.Message();
-    return e.SqlCode();
-  }
-  return 0;
-}
-
 class Statements : public ::testing::Test {
 protected:
   explicit Statements(fbtest::TempDatabase::Kind kind = fbtest::TempDatabase::Kind::Template) : file(kind) {}
 
   void SetUp() override {
-    db.SetLoginPrompt(false);
+    dbtest::Login(db, file.Name());
     db.SetSQLDialect(1);
-    db.SetDatabaseName(file.Name());
-    db.Params().Add("lc_ctype=WIN1252");
-    db.Params().Add("user_name=" + fbtest::AdminUser());
-    db.Params().Add("password=" + fbtest::AdminPassword());
     tr.SetDefaultDatabase(&db);
     db.Open();
     tr.StartWork();
@@ -51,8 +36,7 @@ protected:
   // sees what the script committed.
   void Isql(const std::string& script) {
     if (tr.Active()) tr.CommitWork();
-    fbtest::RunIsql("CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                    fbtest::AdminPassword() + "';\n" + script);
+    fbtest::RunIsql(dbtest::IsqlConnect(file) + script);
     tr.StartWork();
   }
   void SetSql(TIBSQL& s, const std::string& line) {
@@ -83,11 +67,10 @@ TEST_F(Statements, InsertIsSentWithPositionalMarkersAndNamedParameters) {
   EXPECT_EQ(in.Var(0).Name(), "ID");
   EXPECT_EQ(in.Var(1).Name(), "WID");
   EXPECT_EQ(&in.VarNamed("wid"), &in.Var(1));
-  std::string message;
-  EXPECT_EQ(ClientErrorOf([&] { in.VarNamed("X"); }, &message), ceFieldNotFound);
-  EXPECT_EQ(message, "Feld \"X\" konnte nicht gefunden werden.");
-  EXPECT_EQ(ClientErrorOf([&] { in.Var(2); }, &message), ceXSQLDAIndexOutOfRange);
-  EXPECT_EQ(message, "XSQLDA-Index außerhalb des gültigen Bereichs.");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { in.VarNamed("X"); }, ceFieldNotFound,
+                                        "Feld \"X\" konnte nicht gefunden werden."));
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { in.Var(2); }, ceXSQLDAIndexOutOfRange,
+                                        "XSQLDA-Index außerhalb des gültigen Bereichs."));
   EXPECT_EQ(q.OutputDescriptor().Count(), 0);
 }
 
@@ -107,7 +90,7 @@ TEST_F(Statements, GeneratorSelectHasNoParametersAndOneNullableIntegerColumn) {
   EXPECT_EQ(q.FetchCount(), 1);
   EXPECT_EQ(q.Field(0).AsInt64(), 12);
   EXPECT_EQ(q.FieldIndex("gen_id"), 0);
-  EXPECT_EQ(ClientErrorOf([&] { q.Field(1); }), ceFieldNotFound);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { q.Field(1); }), ceFieldNotFound);
 }
 
 TEST_F(Statements, SelectWithoutRowsReachesEofAndStopsAsking) {
@@ -124,7 +107,7 @@ TEST_F(Statements, SelectWithoutRowsReachesEofAndStopsAsking) {
   q.CloseStatement();
   q.CloseStatement();  // harmless
   EXPECT_FALSE(q.Open());
-  EXPECT_EQ(ClientErrorOf([&] { q.FetchNext(); }), ceSQLClosed);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { q.FetchNext(); }), ceSQLClosed);
 }
 
 TEST_F(Statements, SeveralRowsAndColumnNamesFromAliases) {
@@ -198,9 +181,9 @@ TEST_F(Statements, TextLongerThanTheDeclaredLengthIsRefusedAndNotSet) {
   SetSql(q, "INSERT INTO K (C) VALUES (:C)");
   TIBXSQLVAR& c = q.InputDescriptor().Var(0);
   EXPECT_EQ(c.DeclaredLength(), 15);
-  std::string message;
-  EXPECT_EQ(ClientErrorOf([&] { c.SetText(std::string(20, 'z')); }, &message), ceStringTooLarge);
-  EXPECT_EQ(message, "Versuch, String mit der Länge 20 in einem Feld zu speichern, das nur 15 aufnehmen kann");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { c.SetText(std::string(20, 'z')); }, ceStringTooLarge,
+                                        "Versuch, String mit der Länge 20 in einem Feld zu speichern, "
+                                        "das nur 15 aufnehmen kann"));
   EXPECT_FALSE(c.Modified());
   EXPECT_EQ(c.SqlLen(), 15);
   c.SetText("fifteen chars..");
@@ -247,34 +230,30 @@ TEST_F(Statements, AffectedRowsByStatementType) {
 }
 
 TEST_F(Statements, RefusalsBeforeTheServer) {
-  std::string message;
   TIBSQL loose;
   loose.SQL().Add("SELECT 1 FROM RDB$DATABASE");
-  EXPECT_EQ(ClientErrorOf([&] { loose.PrepareStatement(); }, &message), ceDatabaseNotAssigned);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { loose.PrepareStatement(); }), ceDatabaseNotAssigned);
   loose.SetDatabase(&db);
   loose.SetTransaction(nullptr);
-  EXPECT_EQ(ClientErrorOf([&] { loose.PrepareStatement(); }, &message), ceTransactionNotAssigned);
-  EXPECT_EQ(message, "Transaktion ist nicht zugewiesen.");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { loose.PrepareStatement(); }, ceTransactionNotAssigned,
+                                        "Transaktion ist nicht zugewiesen."));
 
-  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceEmptyQuery);
-  EXPECT_EQ(message, "Leere Abfrage.");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { q.PrepareStatement(); }, ceEmptyQuery, "Leere Abfrage."));
 
   SetSql(q, "SET TRANSACTION");
-  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceNotPermitted);
-  EXPECT_EQ(message, "Nicht gestattet.");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { q.PrepareStatement(); }, ceNotPermitted, "Nicht gestattet."));
   EXPECT_EQ(q.StatementHandle(), 0u);
   EXPECT_FALSE(q.Prepared());
 
   SetSql(q, "SELECT ID FROM WOERTER");
   q.SetGoToFirstRecordOnExecute(false);
   q.ExecuteStatement();
-  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceSQLOpen);
-  EXPECT_EQ(message, "IBSQL geöffnet");
-  EXPECT_EQ(ClientErrorOf([&] { q.ExecuteStatement(); }), ceSQLOpen);
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { q.PrepareStatement(); }, ceSQLOpen, "IBSQL geöffnet"));
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { q.ExecuteStatement(); }), ceSQLOpen);
   q.CloseStatement();
 
   tr.CommitWork();
-  EXPECT_EQ(ClientErrorOf([&] { q.ExecuteStatement(); }, &message), ceNotInTransaction);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { q.ExecuteStatement(); }), ceNotInTransaction);
 }
 
 TEST_F(Statements, ServerFailuresInPrepareAndFetch) {
@@ -352,7 +331,7 @@ TEST_F(Statements, CursorNameServesPositionedUpdatesOnEveryOpen) {
 TEST_F(Statements, AutoNamedMarkersAndParamCheckOff) {
   Isql("CREATE TABLE P (A INTEGER, B INTEGER);\nCOMMIT;\n");
   SetSql(q, "INSERT INTO P (A, B) VALUES (?, : )");
-  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }), ceSQLParseError);
+  EXPECT_EQ(dbtest::ClientErrorOf([&] { q.PrepareStatement(); }), ceSQLParseError);
   q.SetAutoNameParams(true);
   q.PrepareStatement();
   EXPECT_EQ(q.InputDescriptor().Var(0).Name(), "IBXPARAM0");
@@ -409,9 +388,8 @@ TEST_F(StatementsDialect3, UnknownColumnTypeIsClientError35) {
   db.Open();
   tr.StartWork();
   SetSql(q, "SELECT TRUE FROM RDB$DATABASE");
-  std::string message;
-  EXPECT_EQ(ClientErrorOf([&] { q.PrepareStatement(); }, &message), ceUnknownSQLDataType);
-  EXPECT_EQ(message, "Unbekannter SQL-Datentyp (32764).");
+  EXPECT_TRUE(dbtest::RaisesClientError([&] { q.PrepareStatement(); }, ceUnknownSQLDataType,
+                                        "Unbekannter SQL-Datentyp (32764)."));
   EXPECT_EQ(q.StatementHandle(), 0u);
   // Quoted names keep their case in dialect 3.
   SetSql(q, "SELECT 1 AS \"low\" FROM RDB$DATABASE");

@@ -4,6 +4,7 @@
 // domain, so a default written on the column itself (E) is not one for the cache.
 #include "db/IBSchema.h"
 
+#include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBIntf.h"
 #include "db/IBQuery.h"
@@ -18,16 +19,11 @@ namespace {
 class Schema : public ::testing::Test {
 protected:
   void SetUp() override {
-    fbtest::RunIsql("CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                    fbtest::AdminPassword() +
-                    "';\nCREATE DOMAIN DFIVE AS INTEGER DEFAULT 5;\n"
+    fbtest::RunIsql(dbtest::IsqlConnect(file) +
+                    "CREATE DOMAIN DFIVE AS INTEGER DEFAULT 5;\n"
                     "CREATE TABLE T (A INTEGER, B DFIVE, C COMPUTED BY (A + 1), D VARCHAR(10), E INTEGER DEFAULT 1);\n"
                     "CREATE TABLE U (X DFIVE);\nCOMMIT;\n");
-    db.SetLoginPrompt(false);
-    db.SetDatabaseName(file.Name());
-    db.Params().Add("lc_ctype=WIN1252");
-    db.Params().Add("user_name=" + fbtest::AdminUser());
-    db.Params().Add("password=" + fbtest::AdminPassword());
+    dbtest::Login(db, file.Name());
     tr.SetDefaultDatabase(&db);
     db.Open();
   }
