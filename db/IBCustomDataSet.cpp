@@ -33,21 +33,6 @@ struct RowHeader {
 
 size_t Align8(size_t n) { return (n + 7) / 8 * 8; }
 
-std::string TrimText(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-std::int64_t ReadInteger(const char* data, int type) {
-  switch (type) {
-    case SQL_SHORT: { std::int16_t v; std::memcpy(&v, data, 2); return v; }
-    case SQL_LONG: { std::int32_t v; std::memcpy(&v, data, 4); return v; }
-    default: { std::int64_t v; std::memcpy(&v, data, 8); return v; }
-  }
-}
-
 std::string ReadText(const char* data, int type, int length) {
   if (type == SQL_VARYING) {
     std::uint16_t n;
@@ -89,14 +74,14 @@ std::string TField::AsString() const {
 std::int32_t TIntegerField::AsInteger() const {
   Raw raw{};
   if (!Read(raw)) return 0;
-  return static_cast<std::int32_t>(ReadInteger(raw.data, raw.type));
+  return static_cast<std::int32_t>(ReadSqlInteger(raw.data, raw.type));
 }
 std::string TIntegerField::AsString() const { return IsNull() ? std::string() : std::to_string(AsInteger()); }
 
 std::int64_t TLargeintField::AsLargeInt() const {
   Raw raw{};
   if (!Read(raw)) return 0;
-  return ReadInteger(raw.data, raw.type);
+  return ReadSqlInteger(raw.data, raw.type);
 }
 std::string TLargeintField::AsString() const { return IsNull() ? std::string() : std::to_string(AsLargeInt()); }
 
@@ -106,7 +91,7 @@ double TFloatField::AsFloat() const {
   switch (raw.type) {
     case SQL_DOUBLE: case SQL_D_FLOAT: { double v; std::memcpy(&v, raw.data, 8); return v; }
     case SQL_FLOAT: { float v; std::memcpy(&v, raw.data, 4); return v; }
-    default: return static_cast<double>(ReadInteger(raw.data, raw.type)) * std::pow(10.0, raw.scale);
+    default: return static_cast<double>(ReadSqlInteger(raw.data, raw.type)) * std::pow(10.0, raw.scale);
   }
 }
 
@@ -131,7 +116,7 @@ std::string TIBStringField::AsString() const {
 std::int64_t TIBStringField::AsLargeInt() const {
   if (IsNull()) return 0;
   const std::string text = AsString();
-  const std::string trimmed = TrimText(text);
+  const std::string trimmed = Trim(text);
   if (trimmed.empty()) NotAnInteger(text);
   errno = 0;
   char* end = nullptr;
@@ -146,7 +131,7 @@ std::int32_t TIBStringField::AsInteger() const {
 }
 double TIBStringField::AsFloat() const {
   if (IsNull()) return 0;
-  const std::string text = TrimText(AsString());
+  const std::string text = Trim(AsString());
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0') RaiseClientError(ceInvalidDataConversion);
@@ -263,16 +248,18 @@ void TIBCustomDataSet::SetDatabase(TIBDatabase* database) {
   if (cursorOpen_) RaiseClientError(ceDatasetOpen);
   if (database == base_.Database()) return;
   base_.SetDatabase(database);
-  for (auto* q : {qSelect_.get(), qInsert_.get(), qModify_.get(), qDelete_.get(), qRefresh_.get()})
-    q->SetDatabase(database);
+  for (TIBSQL* q : Statements()) q->SetDatabase(database);
 }
 
 void TIBCustomDataSet::SetTransaction(TIBTransaction* transaction) {
   if (cursorOpen_) RaiseClientError(ceDatasetOpen);
   if (transaction == base_.Transaction()) return;
   base_.SetTransaction(transaction);
-  for (auto* q : {qSelect_.get(), qInsert_.get(), qModify_.get(), qDelete_.get(), qRefresh_.get()})
-    q->SetTransaction(transaction);
+  for (TIBSQL* q : Statements()) q->SetTransaction(transaction);
+}
+
+std::array<TIBSQL*, 5> TIBCustomDataSet::Statements() const {
+  return {qSelect_.get(), qInsert_.get(), qModify_.get(), qDelete_.get(), qRefresh_.get()};
 }
 
 void TIBCustomDataSet::SetOwnerDatabase(TIBBase&, TIBDatabase* database) { SetDatabase(database); }
@@ -305,8 +292,8 @@ void TIBCustomDataSet::InternalPrepare() {
       qSelect_->SetParamCheck(SelectParamCheck());
       qSelect_->PrepareStatement();
     }
-    for (auto* q : {qInsert_.get(), qModify_.get(), qDelete_.get(), qRefresh_.get()}) {
-      if (!q->SQL().Empty() && !q->Prepared()) q->PrepareStatement();
+    for (TIBSQL* q : Statements()) {
+      if (q != qSelect_.get() && !q->SQL().Empty() && !q->Prepared()) q->PrepareStatement();
     }
     internalPrepared_ = true;
     BuildFieldDefs();
@@ -477,7 +464,7 @@ void TIBCustomDataSet::CloseCursor() {
 
 void TIBCustomDataSet::BeforeTransactionEnd() {
   if (Active()) Close();
-  for (auto* q : {qSelect_.get(), qInsert_.get(), qModify_.get(), qDelete_.get(), qRefresh_.get()}) q->FreeStatement();
+  for (TIBSQL* q : Statements()) q->FreeStatement();
   internalPrepared_ = false;
 }
 

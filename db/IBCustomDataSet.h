@@ -9,6 +9,7 @@
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -267,6 +268,8 @@ private:
   void BeforeTransactionEnd();
   void BeforeDatabaseDisconnect();
   void SelectTextChanging();
+  // Select first, then insert, modify, delete, refresh.
+  std::array<TIBSQL*, 5> Statements() const;
 
   TIBBase base_;
   std::unique_ptr<TIBSQL> qSelect_, qInsert_, qModify_, qDelete_, qRefresh_;

@@ -6,6 +6,7 @@
 #include "db/IBUtils.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -19,13 +20,6 @@ std::string StripQuotes(std::string name) {
   if (!name.empty() && IsLiteralChar(name.front())) name.erase(0, 1);
   if (!name.empty() && IsLiteralChar(name.back())) name.pop_back();
   return name;
-}
-
-std::string Trimmed(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -75,37 +69,20 @@ void TParam::Clear() {
   t.null_ = true;
 }
 
-void TParam::SetAsInteger(std::int32_t value) {
+void TParam::Assign(TFieldType type, Value value) {
   TParam& t = Target();
-  t.dataType_ = ftInteger;
-  t.value_ = static_cast<std::int64_t>(value);
+  t.dataType_ = type;
+  t.value_ = std::move(value);
   t.null_ = false;
   t.bound_ = true;
 }
 
-void TParam::SetAsSmallInt(std::int16_t value) {
-  TParam& t = Target();
-  t.dataType_ = ftSmallint;
-  t.value_ = static_cast<std::int64_t>(value);
-  t.null_ = false;
-  t.bound_ = true;
-}
-
+void TParam::SetAsInteger(std::int32_t value) { Assign(ftInteger, std::int64_t{value}); }
+void TParam::SetAsSmallInt(std::int16_t value) { Assign(ftSmallint, std::int64_t{value}); }
 void TParam::SetAsString(const std::string& value) {
-  TParam& t = Target();
-  if (t.dataType_ != ftFixedChar) t.dataType_ = ftString;
-  t.value_ = value;
-  t.null_ = false;
-  t.bound_ = true;
+  Assign(Target().dataType_ == ftFixedChar ? ftFixedChar : ftString, value);
 }
-
-void TParam::SetAsFloat(double value) {
-  TParam& t = Target();
-  t.dataType_ = ftFloat;
-  t.value_ = value;
-  t.null_ = false;
-  t.bound_ = true;
-}
+void TParam::SetAsFloat(double value) { Assign(ftFloat, value); }
 
 std::int32_t TParam::AsInteger() const {
   const TParam& t = Target();
@@ -113,7 +90,7 @@ std::int32_t TParam::AsInteger() const {
   if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return static_cast<std::int32_t>(*i);
   if (const auto* d = std::get_if<double>(&t.value_)) return static_cast<std::int32_t>(std::nearbyint(*d));
   if (const auto* s = std::get_if<std::string>(&t.value_)) {
-    const std::string text = Trimmed(*s);
+    const std::string text = Trim(*s);
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
@@ -141,7 +118,7 @@ double TParam::AsFloat() const {
   if (t.null_) return 0;
   if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return static_cast<double>(*i);
   if (const auto* d = std::get_if<double>(&t.value_)) return *d;
-  const std::string text = Trimmed(AsString());
+  const std::string text = Trim(AsString());
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0') RaiseClientError(ceInvalidDataConversion);

@@ -51,6 +51,9 @@ public:
 private:
   friend class TParams;
   friend class TIBQuery;
+  using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+  // Sets the first entry of the name: type, value, not null, bound.
+  void Assign(TFieldType type, Value value);
   TParam& Target() { return first_ ? *first_ : *this; }
   const TParam& Target() const { return first_ ? *first_ : *this; }
   void CopyValue(const TParam& from);
@@ -60,7 +63,7 @@ private:
   TParam* first_ = nullptr;
   TFieldType dataType_ = ftUnknown;
   TParamType paramType_ = ptUnknown;
-  std::variant<std::monostate, std::int64_t, double, std::string> value_;
+  Value value_;
   bool null_ = true;
   bool bound_ = false;
 };

@@ -45,13 +45,6 @@ unsigned char UpperChar(unsigned char c) {
   }
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
 // The status of a failed call, raised after the caller's tidy-up has made calls of its own.
 template <typename F>
 [[noreturn]] void RaiseServerErrorAfter(F&& tidy) {
@@ -78,6 +71,21 @@ std::string RandomDigits() {
 }
 
 }  // namespace
+
+std::string Trim(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::int64_t ReadSqlInteger(const char* data, int sqlType) {
+  switch (sqlType) {
+    case SQL_SHORT: { std::int16_t v; std::memcpy(&v, data, 2); return v; }
+    case SQL_LONG: { std::int32_t v; std::memcpy(&v, data, 4); return v; }
+    default: { std::int64_t v; std::memcpy(&v, data, 8); return v; }
+  }
+}
 
 bool IsCursorType(int statementType) {
   return statementType == SQLSelect || statementType == SQLSelectForUpdate;
@@ -387,9 +395,7 @@ std::int64_t TIBXSQLVAR::AsInt64() const {
   if (IsNull()) return 0;
   std::int64_t raw = 0;
   switch (SqlType()) {
-    case SQL_SHORT: { std::int16_t v; std::memcpy(&v, var_->sqldata, 2); raw = v; break; }
-    case SQL_LONG: { std::int32_t v; std::memcpy(&v, var_->sqldata, 4); raw = v; break; }
-    case SQL_INT64: std::memcpy(&raw, var_->sqldata, 8); break;
+    case SQL_SHORT: case SQL_LONG: case SQL_INT64: raw = ReadSqlInteger(var_->sqldata, SqlType()); break;
     case SQL_DOUBLE: case SQL_FLOAT: case SQL_D_FLOAT: return std::llround(AsDouble());
     default: RaiseClientError(ceInvalidDataConversion);
   }
@@ -402,13 +408,8 @@ double TIBXSQLVAR::AsDouble() const {
   switch (SqlType()) {
     case SQL_DOUBLE: case SQL_D_FLOAT: { double v; std::memcpy(&v, var_->sqldata, 8); return v; }
     case SQL_FLOAT: { float v; std::memcpy(&v, var_->sqldata, 4); return v; }
-    case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
-      std::int64_t raw = 0;
-      if (SqlType() == SQL_SHORT) { std::int16_t v; std::memcpy(&v, var_->sqldata, 2); raw = v; }
-      else if (SqlType() == SQL_LONG) { std::int32_t v; std::memcpy(&v, var_->sqldata, 4); raw = v; }
-      else std::memcpy(&raw, var_->sqldata, 8);
-      return static_cast<double>(raw) * std::pow(10.0, SqlScale());
-    }
+    case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+      return static_cast<double>(ReadSqlInteger(var_->sqldata, SqlType())) * std::pow(10.0, SqlScale());
     default: RaiseClientError(ceInvalidDataConversion);
   }
 }

@@ -30,6 +30,12 @@ std::string AnsiToUtf8(std::string_view text);
 // True when no line holds more than blanks (checked without joining the lines).
 bool IsBlank(const TStringList& lines);
 
+// The text without leading and trailing blanks and control characters.
+std::string Trim(std::string_view text);
+
+// A 16-, 32- or 64-bit integer as the client library lays it out, unscaled.
+std::int64_t ReadSqlInteger(const char* data, int sqlType);
+
 // Upper case of Windows-1252 text, as the database's WIN1252 collation folds letters.
 std::string AnsiUpperCase(std::string_view text);
 bool AnsiSameText(std::string_view a, std::string_view b);
