@@ -391,7 +391,7 @@ TEST_F(StatementsDialect3, UnknownColumnTypeIsClientError35) {
   EXPECT_TRUE(dbtest::RaisesClientError([&] { q.PrepareStatement(); }, ceUnknownSQLDataType,
                                         "Unbekannter SQL-Datentyp (32764)."));
   EXPECT_EQ(q.StatementHandle(), 0u);
-  // Quoted names keep their case in dialect 3.
+  // The server reports a quoted alias without its quotes, so it is upper-cased like any other.
   SetSql(q, "SELECT 1 AS \"low\" FROM RDB$DATABASE");
   q.PrepareStatement();
   EXPECT_EQ(q.OutputDescriptor().Var(0).Name(), "LOW");
