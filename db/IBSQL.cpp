@@ -7,6 +7,7 @@
 #include "db/IBIntf.h"
 #include "db/IBUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +60,30 @@ template <typename F>
   } catch (...) {
   }
   std::rethrow_exception(error);
+}
+
+// The text as a new blob on the statement's connection and transaction; the id goes into the
+// parameter. Segments are at most 32767 bytes, as the segment length is 16-bit.
+ISC_QUAD WriteTextBlob(TIBSQL& sql, std::string_view text) {
+  const TClientApi& api = ClientApi();
+  isc_blob_handle blob = 0;
+  ISC_QUAD id{};
+  sql.Call(api.isc_create_blob2(StatusVector(), sql.Base().DBHandle(), sql.Base().TRHandle(), &blob, &id, 0, nullptr),
+           true);
+  try {
+    for (size_t at = 0; at < text.size();) {
+      const size_t length = std::min<size_t>(text.size() - at, MaxTextParam);
+      sql.Call(api.isc_put_segment(StatusVector(), &blob, static_cast<unsigned short>(length), text.data() + at), true);
+      at += length;
+    }
+  } catch (...) {
+    // The half-written blob is never referenced; the server drops it with the transaction.
+    ISC_STATUS_ARRAY ignored;
+    api.isc_close_blob(ignored, &blob);
+    throw;
+  }
+  sql.Call(api.isc_close_blob(StatusVector(), &blob), true);
+  return id;
 }
 
 std::string RandomDigits() {
@@ -326,7 +351,18 @@ void TIBXSQLVAR::SetText(std::string_view text) {
   // An earlier setter may have changed the slot's type; what the text means depends on the
   // column's own.
   const int type = declaredType_;
-  if (type == SQL_BLOB) RaiseClientError(ceNotSupported);
+  if (type == SQL_BLOB) {
+    const ISC_QUAD id = WriteTextBlob(sql_, text);
+    ForEachSameNamed([&](TIBXSQLVAR& v) {
+      if (v.var_->sqlind) *v.var_->sqlind = 0;
+      // The sub-type and character set the server described stay.
+      v.var_->sqltype = static_cast<ISC_SHORT>(SQL_BLOB | (v.var_->sqltype & 1));
+      v.var_->sqllen = sizeof id;
+      std::memcpy(v.AllocateData(sizeof id), &id, sizeof id);
+      v.modified_ = true;
+    });
+    return;
+  }
   if (type != SQL_VARYING && type != SQL_TEXT && text.empty()) {
     SetNull(true);
     return;

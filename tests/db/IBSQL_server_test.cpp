@@ -210,6 +210,28 @@ TEST_F(Statements, EmptyTextFollowsTheDescribedType) {
             std::string::npos);
 }
 
+// A text set into a blob parameter goes into a new blob, longer ones in several segments; an
+// empty text is an empty blob, not NULL.
+TEST_F(Statements, TextIntoABlobParameterBecomesABlob) {
+  Isql("CREATE TABLE B (ID INTEGER, M BLOB SUB_TYPE 1);\nCOMMIT;\n");
+  std::string text;
+  while (text.size() < 100000) text += "0123456789";
+  SetSql(q, "INSERT INTO B (ID, M) VALUES (:ID, :M)");
+  for (int id : {1, 2}) {
+    q.InputDescriptor().VarNamed("ID").SetInt32(id);
+    q.InputDescriptor().VarNamed("M").SetText(id == 1 ? text : std::string());
+    q.ExecuteStatement();
+  }
+  tr.CommitWork();
+  const std::string rows =
+      fbtest::RunIsql(dbtest::IsqlConnect(file) +
+                      "SELECT '<' || ID || '/' || COALESCE(OCTET_LENGTH(M), -1) || '/' || "
+                      "COALESCE(CAST(SUBSTRING(M FROM 65531 FOR 10) AS VARCHAR(10)), 'null') || '>' "
+                      "FROM B ORDER BY ID;\n");
+  EXPECT_NE(rows.find("<1/100000/0123456789>"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("<2/0/>"), std::string::npos) << rows;
+}
+
 TEST_F(Statements, AffectedRowsByStatementType) {
   Isql("INSERT INTO WOERTER (ID, CRC1) VALUES (1, 0);\nINSERT INTO WOERTER (ID, CRC1) VALUES (2, 0);\n"
        "INSERT INTO WOERTER (ID, CRC1) VALUES (3, 1);\nCOMMIT;\n");
