@@ -63,7 +63,7 @@ template <typename F>
 }
 
 // The text as a new blob on the statement's connection and transaction; the id goes into the
-// parameter. Segments are at most 32767 bytes, as the segment length is 16-bit.
+// parameter. Segments are kept to 32767 bytes, a length every client library and server takes.
 ISC_QUAD WriteTextBlob(TIBSQL& sql, std::string_view text) {
   const TClientApi& api = ClientApi();
   isc_blob_handle blob = 0;
