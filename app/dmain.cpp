@@ -12,9 +12,8 @@
 
 namespace {
 const char* const kSection = "MAIN";
-// The application's own server user, with which the photo archive logs in.
-const char* const kAppUser = "QOR";
-const char* const kAppPassword = "kurbelrad";
+constexpr const char* kAppUser = TCatalogue::kAppUser;
+constexpr const char* kAppPassword = TCatalogue::kAppPassword;
 }
 
 std::string PathFromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }

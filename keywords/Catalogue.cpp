@@ -154,8 +154,8 @@ std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t p
 
 std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {
   dhaupt_.SetDatabaseName(ServerDatabaseName(databasePath));
-  dhaupt_.Params().Add("user_name=QOR");
-  dhaupt_.Params().Add("password=kurbelrad");
+  dhaupt_.Params().Add(std::string("user_name=") + kAppUser);
+  dhaupt_.Params().Add(std::string("password=") + kAppPassword);
   dhaupt_.SetConnected(true);
   std::vector<std::int32_t> ids;
   ids.reserve(SeedTree().size());

@@ -24,6 +24,9 @@ public:
   static constexpr std::int32_t kKeywordFailed = 0;
   // The parent of a root node.
   static constexpr std::int32_t kNoParent = -1;
+  // The application's own server user, which the setup creates and the seed logs in as.
+  static constexpr const char* kAppUser = "QOR";
+  static constexpr const char* kAppPassword = "kurbelrad";
 
   TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
