@@ -1,21 +1,17 @@
-# qor_add_library(NAME DIR [DEPS...]): a static library of every .cpp in DIR, or an
-# interface library while the folder has none yet, so a unit can grow file by file.
+# qor_add_library(NAME DIR [DEPS...]): a static library of every .cpp in DIR.
 function(qor_add_library name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARGN})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
-  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
 # qor_add_gtests(DIR LIBS...): one test program per *_test.cpp in DIR, registered with CTest.
-# Tests that talk to the server are labelled "server" by a file name that ends in
-# _server_test.cpp.
+# The file name says what a test needs:
+#   *_server_test.cpp  talks to the local Firebird server: label "server";
+#   *_serial_test.cpp  also stops the server, changes its administrator or acts as other
+#                      local users: label "server", and it runs alone (RUN_SERIAL).
+# So `ctest -L server` runs exactly the tests that need the server, `ctest -LE server` the rest.
 function(qor_add_gtests dir)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${tests})
@@ -25,12 +21,17 @@ function(qor_add_gtests dir)
     set(target ${prefix}_${stem})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARGN} qor_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-    # Server tests of the setup and the catalogue share the server user QOR (one name for
-    # the whole server): they take turns.
-    set(lock "")
-    if(stem MATCHES "_server_test$" AND rel MATCHES "^(app|keywords)$")
-      set(lock RESOURCE_LOCK qor_app_user)
+    set(props TIMEOUT 300)
+    if(stem MATCHES "_serial_test$")
+      list(APPEND props LABELS server RUN_SERIAL TRUE)
+    elseif(stem MATCHES "_server_test$")
+      list(APPEND props LABELS server)
+      # Server tests of the setup and the catalogue share the server user QOR (one name for
+      # the whole server): they take turns.
+      if(rel MATCHES "^(app|keywords)$")
+        list(APPEND props RESOURCE_LOCK qor_app_user)
+      endif()
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${lock})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   endforeach()
 endfunction()

@@ -17,7 +17,9 @@ prepare() {
   cmake --build "$top/build" -j "$(nproc)" "${targets[@]}"
 }
 
-# The administrator password the Firebird package set (root-only file).
+# The administrator password the Firebird package set: the one value ISC_PASSWORD of its
+# root-only file (shell syntax), read, never run.
 admin_password() {
-  as_root sh -c '. /etc/firebird/3.0/SYSDBA.password 2>/dev/null && printf %s "$ISC_PASSWORD"'
+  as_root sed -n 's/^ISC_PASSWORD=//p' /etc/firebird/3.0/SYSDBA.password |
+    sed -e 's/^"\(.*\)"$/\1/' -e "s/^'\(.*\)'\$/\1/" | tail -n 1
 }

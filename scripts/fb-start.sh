@@ -17,7 +17,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 "${sudo_cmd[@]}" install -d -o firebird -g firebird -m 0770 /run/firebird3.0
-"${sudo_cmd[@]}" install -d -m 1777 /tmp/firebird 2>/dev/null || true
 "${sudo_cmd[@]}" runuser -u firebird -- /usr/sbin/fbguard -daemon -forever \
   -pidfile /run/firebird3.0/firebird.pid
 

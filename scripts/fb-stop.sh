@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Stops the local Firebird server that fb-start.sh started: TERM to the guardian (the
-# server's parent), KILL after a few seconds. Nothing running is not an error.
+# server's parent), KILL after a few seconds. Nothing running is not an error. The server
+# runs as user firebird, so an ordinary user can see its process but not signal it: the
+# checks use ps, the signals go through sudo.
 set -euo pipefail
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+  sudo_cmd=(sudo -n)
 fi
+
+alive() { ps -p "$1" >/dev/null 2>&1; }
 
 pidfile=/run/firebird3.0/firebird.pid
 server=$("${sudo_cmd[@]}" cat "$pidfile" 2>/dev/null || true)
-if [ -z "$server" ] || ! kill -0 "$server" 2>/dev/null; then
-  exit 0
+if [ -z "$server" ] || ! alive "$server"; then
+  # No pid file (or a stale one): a server started some other way is found by its name.
+  server=$(pgrep -x firebird | head -n 1 || true)
+  [ -n "$server" ] || exit 0
 fi
 guardian=$(ps -o ppid= -p "$server" | tr -d ' ')
 target=$server
@@ -20,7 +26,13 @@ if [ -n "$guardian" ] && [ "$(ps -o comm= -p "$guardian")" = fbguard ]; then
 fi
 "${sudo_cmd[@]}" kill -TERM "$target" 2>/dev/null || true
 for _ in $(seq 1 50); do
-  kill -0 "$server" 2>/dev/null || exit 0
+  alive "$server" || exit 0
   sleep 0.1
 done
 "${sudo_cmd[@]}" kill -KILL "$target" "$server" 2>/dev/null || true
+for _ in $(seq 1 20); do
+  alive "$server" || exit 0
+  sleep 0.1
+done
+echo "Der Firebird-Server (PID $server) lässt sich nicht beenden." >&2
+exit 1

@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
 # make-template.sh SCHEMA.sql OUT.gdb: builds the template database with isql-fb's embedded
-# engine (no server, no password needed; the engine wants root or the firebird group, so an
-# ordinary user goes through sudo). The result belongs to the caller and is world-readable,
-# so that the setup's byte copy can read it.
+# engine, and its backup OUT.fbk (gbak) beside it, which the server restores when it places
+# the database itself. No server and no password are needed, and no sudo: the engine keeps
+# its lock files in a private folder (FIREBIRD_LOCK) instead of the shared /tmp/firebird.
+# Both files belong to the caller; they are readable by all, as program data is.
 set -euo pipefail
 schema=$1
 out=$2
+backup=${out%.gdb}.fbk
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-chmod 0755 "$work"
+mkdir "$work/lock"
+export FIREBIRD_LOCK=$work/lock
 {
   echo "SET SQL DIALECT 1;"
   echo "CREATE DATABASE '$work/emtpy.gdb' USER 'SYSDBA' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;"
   cat "$schema"
 } > "$work/schema.sql"
 
-run=()
-if [ "$(id -u)" -ne 0 ] && ! id -nG | grep -qw firebird; then
-  run=(sudo)
-fi
-"${run[@]}" isql-fb -q -bail -i "$work/schema.sql"
-"${run[@]}" chown "$(id -u):$(id -g)" "$work/emtpy.gdb"
-chmod 0644 "$work/emtpy.gdb"
+isql-fb -q -bail -i "$work/schema.sql"
+gbak -b -user SYSDBA "$work/emtpy.gdb" "$work/emtpy.fbk"
+chmod 0644 "$work/emtpy.gdb" "$work/emtpy.fbk"
 mkdir -p "$(dirname "$out")"
 mv -f "$work/emtpy.gdb" "$out.tmp"
+mv -f "$work/emtpy.fbk" "$backup.tmp"
 mv -f "$out.tmp" "$out"
+mv -f "$backup.tmp" "$backup"
