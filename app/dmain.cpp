@@ -1,119 +1,123 @@
+// The setup window's construction, its handlers, and what the operator sees of a run: the
+// notices, the busy pointer, and input that arrives while the run blocks the window.
 #include "app/dmain.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/Application.h"
-#include "app/IniFiles.h"
-#include "app/Win1252.h"
 #include "app/dselectpfad.h"
 #include "platform/Executable.h"
-#include "platform/FileCopy.h"
 #include "ui_fmain.h"
-
-namespace {
-const char* const kSection = "MAIN";
-constexpr const char* kAppUser = TCatalogue::kAppUser;
-constexpr const char* kAppPassword = TCatalogue::kAppPassword;
-}
 
 std::string PathFromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+namespace {
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The busy pointer for as long as it lives. It reaches the screen before the run blocks.
+class TBusyPointer {
+public:
+  TBusyPointer() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::sync();
+  }
+  ~TBusyPointer() { QApplication::restoreOverrideCursor(); }
+  TBusyPointer(const TBusyPointer&) = delete;
+  TBusyPointer& operator=(const TBusyPointer&) = delete;
+};
+
+}  // namespace
+
 Tfmain::Tfmain(QWidget* parent)
-    : QWidget(parent),
-      ui_(std::make_unique<Ui::Tfmain>()),
-      programFolder_(platform::ExecutableFolder()) {
+    : QWidget(parent), ui_(std::make_unique<Ui::Tfmain>()), Setup(IBUser, IBRestore, Catalogue) {
+  Setup.programFolder = platform::ExecutableFolder();
   ui_->setupUi(this);
   FitLayoutFont(this);
   move(163, 101);  // the layout's screen position; uic applies only the size
 
   // The local server, always over the loopback: on this platform a service name without a
-  // host would open an in-process engine instead.
-  for (TIBCustomService* service : {static_cast<TIBCustomService*>(&IBUser), static_cast<TIBCustomService*>(&IBConf)}) {
+  // host would open an in-process engine instead. A run names the server it works with.
+  for (TIBCustomService* service : {static_cast<TIBCustomService*>(&IBUser), static_cast<TIBCustomService*>(&IBConf),
+                                    static_cast<TIBCustomService*>(&IBRestore)}) {
     service->SetServerName("localhost");
     service->SetProtocol(TProtocol::TCP);
     service->SetLoginPrompt(false);
     service->SetTraceFlags(0);
   }
   IBUser.SetSecurityAction(TSecurityAction::ActionAddUser);
-  IBUser.SetUserName(kAppUser);
+  IBUser.SetUserName(TCatalogue::kAppUser);
   IBUser.SetUserID(0);
   IBUser.SetGroupID(0);
-  IBUser.SetPassword(kAppPassword);
-  ServerSteps = [this] { RunServerSteps(); };
-  connect(ui_->BStart, &QPushButton::clicked, this, [this] { RunHandler([this] { BStartClick(); }); });
+  IBUser.SetPassword(TCatalogue::kAppPassword);
+  connect(ui_->BStart, &QPushButton::clicked, this, [this] { StartClicked(); });
   connect(ui_->BPfad, &QToolButton::clicked, this, [this] { RunHandler([this] { BPfadClick(); }); });
+  qApp->installEventFilter(this);
   FormCreate();
 }
 
 Tfmain::~Tfmain() = default;
 
-void Tfmain::FormCreate() { ui_->EDBPfad->setText(PathToQt(programFolder_ + "db/qor.gdb")); }
+void Tfmain::FormCreate() { ui_->EDBPfad->setText(PathToQt(Setup.DefaultDatabase())); }
 
-void Tfmain::PlaceDatabase(const std::string& path) {
-  std::string source = TemplateFileName();
-  if (int err = platform::CopyFileExclusive(source, path))
-    throw ESetupError("Die Datenbankvorlage " + source + " konnte nicht nach " + path +
-                      " kopiert werden: " + platform::SystemErrorText(err));
+void Tfmain::CheckStateFile() {
+  if (!Setup.StateFileWritable()) ShowNotice(QString::fromStdString(Setup.StateFileNotWritableNotice()));
 }
 
 void Tfmain::BStartClick() {
-  const QString notFilled = QStringLiteral("Bitte füllen Sie alle Felder aus");
   if (ui_->EDBPfad->text().isEmpty() || ui_->EName->text().isEmpty() || ui_->EPasswd->text().isEmpty()) {
-    ShowNotice(notFilled);
+    ShowNotice(QStringLiteral("Bitte füllen Sie alle Felder aus"));
     return;
   }
 
-  if (TIniFile(StateFileName()).ReadString(kSection, "RUNSETUP", "FALSE") == "TRUE") {
-    ShowNotice(QStringLiteral("Setup wurde schon ausgeführt"));
-    close();
-    return;
+  TSetupInput input;
+  input.database = PathFromQt(ui_->EDBPfad->text());
+  input.adminName = ui_->EName->text().toStdString();
+  input.adminPassword = ui_->EPasswd->text().toStdString();
+  input.seedKeywords = ui_->CSchlagworte->isChecked();
+
+  TSetupResult result;
+  {
+    TBusyPointer busy;
+    result = Setup.Run(input);
   }
-
-  std::string path = PathFromQt(ui_->EDBPfad->text());
-  if (!platform::FileExists(path)) {
-    PlaceDatabase(path);
-    TIniFile(StateFileName()).WriteString(kSection, "DATABASE", path);
-  }
-
-  if (ServerSteps) ServerSteps();
-
-  TIniFile(StateFileName()).WriteString(kSection, "RUNSETUP", "TRUE");
+  if (result == TSetupResult::AlreadyDone) ShowNotice(QStringLiteral("Setup wurde schon ausgeführt"));
   close();
 }
 
-void Tfmain::RunServerSteps() {
-  // The login of an earlier click goes: a service login that carries two different names
-  // is refused by the server ("Different logins in connect and attach packets"), so an
-  // operator who corrected the name could never log in without restarting.
-  for (const char* name : {"user_name", "password"})
-    for (int i; (i = IBUser.Params().IndexOfName(name)) >= 0;) IBUser.Params().Delete(i);
-  IBUser.Params().Add("user_name=" + ToWin1252(ui_->EName->text()));
-  IBUser.Params().Add("password=" + ToWin1252(ui_->EPasswd->text()));
-  IBUser.SetActive(true);
-  try {
-    IBUser.ListUsers();
-    bool present = false;
-    for (int i = 0; i < IBUser.UserCount(); ++i)
-      if (IBUser.UserEntry(i)->UserName == kAppUser) present = true;
-    if (!present) {
-      IBUser.SetUserName(kAppUser);
-      IBUser.SetPassword(kAppPassword);
-      IBUser.AddUserAccount();
-    }
-  } catch (...) {
-    // Log out before the error goes on: a service left attached refuses the next click's
-    // login lines, and the operator could not try again without restarting.
-    try {
-      IBUser.SetActive(false);
-    } catch (...) {
-    }
-    throw;
-  }
-  IBUser.SetActive(false);
+void Tfmain::StartClicked() {
+  dropInput_ = true;
+  RunHandler([this] { BStartClick(); });
+  // Whatever the operator clicked or typed into this window while the run blocked it is
+  // still queued: deliver it now, into the filter, so that it is not replayed as a new run.
+  QCoreApplication::processEvents();
+  dropInput_ = false;
+}
 
-  if (ui_->CSchlagworte->isChecked()) Catalogue.SeedKeywords(PathFromQt(ui_->EDBPfad->text()));
+bool Tfmain::eventFilter(QObject* watched, QEvent* event) {
+  if (dropInput_ && IsInput(event->type())) {
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) return true;
+    if (watched == static_cast<QObject*>(windowHandle())) return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Tfmain::BPfadClick() {

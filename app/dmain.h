@@ -1,28 +1,23 @@
 // The setup window: the operator's three inputs and the seed choice, "..." for the location
-// dialog, and "Datenbank anlegen", which runs the whole setup (BStartClick).
+// dialog, and "Datenbank anlegen", which runs the whole setup (BStartClick) through the run
+// that the unattended mode shares (SetupRun).
 #pragma once
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/SetupRun.h"
+#include "db/IBRestore.h"
 #include "db/IBServices.h"
 #include "db/IBUserAdmin.h"
-#include "db/IBUtils.h"
 #include "keywords/Catalogue.h"
 
 namespace Ui {
 class Tfmain;
 }
 class Tfselectpfad;
-
-// A setup step that failed on the file side (the template could not be placed).
-class ESetupError : public Exception {
-public:
-  using Exception::Exception;
-};
 
 class Tfmain : public QWidget {
   Q_OBJECT
@@ -34,11 +29,8 @@ public:
 
   // The folder the program works from: the state file and the template live here. It is
   // the executable's folder; tests point it elsewhere.
-  const std::string& ProgramFolder() const { return programFolder_; }
-  void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
-
-  std::string StateFileName() const { return programFolder_ + "database.ini"; }
-  std::string TemplateFileName() const { return programFolder_ + "db/emtpy.gdb"; }
+  const std::string& ProgramFolder() const { return Setup.programFolder; }
+  void SetProgramFolder(std::string folder) { Setup.programFolder = std::move(folder); }
 
   // The location dialog that "..." opens; created after this window, so linked afterwards.
   void SetLocationDialog(Tfselectpfad* dialog) { fselectpfad_ = dialog; }
@@ -47,22 +39,30 @@ public:
   void BStartClick();
   void BPfadClick();
 
-  // The server steps of a run: make sure the server user QOR exists, then seed the
-  // catalogue when asked to. Tests may put other steps in their place.
-  std::function<void()> ServerSteps;
-  void RunServerSteps();
+  // Tells the operator at once when the state file beside the program cannot be written, so
+  // that nobody types a password into a run that cannot be recorded. Runs once the window
+  // shows.
+  void CheckStateFile();
 
   // The database components the run uses; they live as long as the window.
   TIBSecurityService IBUser;
   TIBConfigService IBConf;
+  TIBRestoreService IBRestore;
   TCatalogue Catalogue;
+  // The run itself, over the components above.
+  TSetupRun Setup;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void PlaceDatabase(const std::string& path);
+  // "Datenbank anlegen" as the operator clicks it: a busy pointer while the run blocks,
+  // and clicks and keys that queued up meanwhile are dropped instead of replayed.
+  void StartClicked();
 
   std::unique_ptr<Ui::Tfmain> ui_;
   Tfselectpfad* fselectpfad_ = nullptr;
-  std::string programFolder_;
+  bool dropInput_ = false;
 };
 
 // The file system's bytes for a path typed into a window, and back.

@@ -132,6 +132,13 @@ std::string BuildDatabaseParamBlock(const TStringList& params) {
   for (const std::string& line : params.Lines()) {
     TParamLine item = ReadParamLine(line, "isc_dpb_", TLineWithoutEquals::EmptyName);
     if (item.skip) continue;
+    // A later published name, outside the numbered table: it marks the block's texts and
+    // the database name as UTF-8, so the client library converts nothing by the locale.
+    // Its value is not sent.
+    if (item.key == "utf8_filename") {
+      block.Text(isc_dpb_utf8_filename, {}, item.name);
+      continue;
+    }
     const int code = FindParamCode(item.key, DatabaseParamNames);
     if (code == 0) RaiseClientError(ceDPBConstantUnknown, {item.name});
     const auto c = static_cast<std::uint8_t>(code);

@@ -65,7 +65,8 @@ constexpr std::size_t MaxServiceParamBlockLength = 65535;
 extern const std::span<const char* const> DatabaseParamNames;
 extern const std::span<const char* const> TransactionParamNames;
 
-// The database parameter block: version byte 1, then one item per line. Client errors 11
+// The database parameter block: version byte 1, then one item per line; a line named
+// "utf8_filename" (any value) becomes the UTF-8 marker item 77 with no value. Client errors 11
 // (a known but unsupported name), 114 (an unknown name), 120 (a text too long), 121 (a block
 // over MaxDatabaseParamBlockLength) and EConvertError for a number that is not one.
 std::string BuildDatabaseParamBlock(const TStringList& params);

@@ -16,11 +16,15 @@ struct TServiceParamName {
   const char* name;
   std::uint8_t code;
   bool accepted;
+  bool marker = false;  // sent without its value: the item's presence is what counts
 };
 
 // Only the login travels in this block; the other published names are known but refused.
+// "utf8_filename" marks every text of this connection, its start requests included, as
+// UTF-8, so that the client library converts nothing by the process's locale.
 constexpr TServiceParamName ServiceParamNames[] = {
     {"user_name", isc_spb_user_name, true},
+    {"utf8_filename", isc_spb_utf8_filename, true, true},
     {"sys_user_name", isc_spb_sys_user_name, false},
     {"sys_user_name_enc", isc_spb_sys_user_name_enc, false},
     {"password", isc_spb_password, true},
@@ -59,7 +63,7 @@ std::string BuildServiceParamBlock(const TStringList& params) {
                                      [&](const TServiceParamName& n) { return item.key == n.name; });
     if (entry == std::end(ServiceParamNames)) RaiseClientError(ceSPBConstantUnknown);
     if (!entry->accepted) RaiseClientError(ceSPBConstantNotSupported);
-    block.Text(entry->code, item.value, item.name);
+    block.Text(entry->code, entry->marker ? std::string() : item.value, item.name);
   }
   return block.Take(MaxServiceParamBlockLength);
 }
@@ -143,6 +147,15 @@ void TIBCustomService::RequireDetached() {
 }
 
 void TIBCustomService::FailServerCall() {
+  // A failed query or start leaves the server's side of the connection open: log out first,
+  // or every failure would leave an attachment behind on the server. The logout overwrites
+  // the status vector, so the failure's own is kept aside and put back for the error.
+  if (serviceHandle_ != 0) {
+    ISC_STATUS_ARRAY failure;
+    std::copy_n(StatusVector(), StatusVectorLength, failure);
+    ClientApi().isc_service_detach(StatusVector(), &serviceHandle_);
+    std::copy_n(failure, StatusVectorLength, StatusVector());
+  }
   serviceHandle_ = 0;
   RaiseServerError();
 }
@@ -186,19 +199,24 @@ void TIBCustomService::Attach() {
 void TIBCustomService::Detach() {
   RequireAttached();
   ISC_STATUS result = ClientApi().isc_service_detach(StatusVector(), &serviceHandle_);
-  if (result > 0) FailServerCall();
+  // The handle is gone whether or not the logout succeeded; there is nothing to retry.
   serviceHandle_ = 0;
+  if (result > 0) RaiseServerError();
   Trace("Detach");
 }
 
 void TIBCustomService::QueryService() {
+  const std::string send = std::move(QuerySendItems);
+  QuerySendItems.clear();
   const std::string request = TakeRequest(QueryRequest, ceQueryParamsError);
+  if (send.size() > MaxLength16) RaiseClientError(ceQueryParamsError);
   if (!outputAllocated_) {
     outputBuffer_.assign(static_cast<std::size_t>(std::max(bufferSize_, 0)), '\0');
     outputAllocated_ = true;
   }
   ISC_STATUS result = ClientApi().isc_service_query(
-      StatusVector(), &serviceHandle_, nullptr, 0, nullptr, static_cast<unsigned short>(request.size()),
+      StatusVector(), &serviceHandle_, nullptr, static_cast<unsigned short>(send.size()),
+      send.empty() ? nullptr : send.data(), static_cast<unsigned short>(request.size()),
       request.data(), static_cast<unsigned short>(ReceivedReply().size()), outputBuffer_.data());
   if (result > 0) FailServerCall();
   Trace("Query");

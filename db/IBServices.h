@@ -2,8 +2,9 @@
 // client library's services interface (IBIntf) and sends it queries and start requests. The
 // login travels as a service parameter block built from the Params lines. User
 // administration (IBUserAdmin) builds on the query and start primitives here. Every failure
-// is an exception of the EIBError family (IBUtils); a failing server call always leaves the
-// connection without a handle, so a new attach is allowed afterwards.
+// is an exception of the EIBError family (IBUtils); a failing server call always logs out and
+// leaves the connection without a handle, so a new attach is allowed afterwards and nothing
+// stays attached on the server.
 #pragma once
 
 #include "db/IBStrings.h"
@@ -20,7 +21,8 @@
 enum class TProtocol { TCP, SPX, NamedPipe, Local };
 
 // The service parameter block for these lines: version bytes 2, 2, then one item per
-// "user_name" or "password" line, in list order. Known but refused names raise client error
+// "user_name" or "password" line, in list order; a "utf8_filename" line (any value) becomes
+// the UTF-8 marker item 118 with no value. Known but refused names raise client error
 // 88, unknown ones 89, a value over 255 bytes client error 120 naming the line's name, a
 // block over 65535 bytes client error 121.
 std::string BuildServiceParamBlock(const TStringList& params);
@@ -81,8 +83,9 @@ protected:
   void RequireAttached();
   void RequireDetached();
 
-  // Sends QueryRequest (client error 93 when empty) and fills OutputBuffer; the request is
-  // cleared whether or not the call succeeds.
+  // Sends QueryRequest (client error 93 when empty), with QuerySendItems as the send block
+  // (empty unless a service feeds the server, such as a streamed restore), and fills
+  // OutputBuffer; both are cleared whether or not the call succeeds.
   void QueryService();
 
   // The reply buffer holds BufferSize bytes, but at most 65535 of them are offered to the
@@ -91,12 +94,14 @@ protected:
   void SetBufferSizeValue(int value);
   std::string_view ReceivedReply() const;
 
-  // Clears the handle (the server call failed) and raises the server's error.
+  // A server call failed: logs out (when still attached), clears the handle and raises the
+  // failed call's error.
   [[noreturn]] void FailServerCall();
   isc_svc_handle* ServiceHandlePtr() { return &serviceHandle_; }
   void Trace(const char* what) const;
 
   std::string QueryRequest;
+  std::string QuerySendItems;
 
 private:
   void Login();

@@ -202,8 +202,9 @@ void RaiseServerError() {
   }
   if (!text.empty() && text.back() == '.') text.pop_back();
 
-  if (sqlCode == -551) throw EIBInterBaseRoleError(sqlCode, engineCode, text);
-  throw EIBInterBaseError(sqlCode, engineCode, text);
+  TStatusCodes codes = ReadStatusCodes(status);
+  if (sqlCode == -551) throw EIBInterBaseRoleError(sqlCode, engineCode, text, std::move(codes));
+  throw EIBInterBaseError(sqlCode, engineCode, text, std::move(codes));
 }
 
 void RaiseClientError(int code, std::initializer_list<FormatArg> args) {
@@ -213,6 +214,44 @@ void RaiseClientError(int code, std::initializer_list<FormatArg> args) {
 ISC_STATUS CallClient(ISC_STATUS result, bool raise) {
   if (raise && result > 0) RaiseServerError();
   return result;
+}
+
+bool TStatusCodes::HasEngine(std::initializer_list<ISC_STATUS> codes) const {
+  for (ISC_STATUS c : engine)
+    for (ISC_STATUS wanted : codes)
+      if (c == wanted) return true;
+  return false;
+}
+
+bool TStatusCodes::HasSystem(std::initializer_list<ISC_STATUS> codes) const {
+  for (ISC_STATUS c : system)
+    for (ISC_STATUS wanted : codes)
+      if (c == wanted) return true;
+  return false;
+}
+
+TStatusCodes ReadStatusCodes(const ISC_STATUS* status) {
+  TStatusCodes codes;
+  int i = 0;
+  while (i + 1 < StatusVectorLength && status[i] != isc_arg_end && status[i] != isc_arg_warning) {
+    switch (status[i]) {
+      case isc_arg_gds:
+        codes.engine.push_back(status[i + 1]);
+        i += 2;
+        break;
+      case isc_arg_unix:
+        codes.system.push_back(status[i + 1]);
+        i += 2;
+        break;
+      case isc_arg_cstring:
+        i += 3;
+        break;
+      default:
+        i += 2;
+        break;
+    }
+  }
+  return codes;
 }
 
 bool StatusHasCode(std::initializer_list<ISC_STATUS> codes) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // The base of every exception this layer (and its platform helpers) raises. The message is
 // UTF-8 text, shown to the operator unchanged.
@@ -33,19 +34,34 @@ public:
   using Exception::Exception;
 };
 
+// What a failed call's status vector names, in order: the engine error codes (isc_arg_gds)
+// and the operating system's error numbers (isc_arg_unix), for callers that must tell one
+// failure from another without reading the English text. A warning part is not read.
+struct TStatusCodes {
+  std::vector<ISC_STATUS> engine;
+  std::vector<ISC_STATUS> system;
+  bool HasEngine(std::initializer_list<ISC_STATUS> codes) const;
+  bool HasSystem(std::initializer_list<ISC_STATUS> codes) const;
+};
+// Reads at most ISC_STATUS_LENGTH words (a vector without its closing 0 is not overrun).
+TStatusCodes ReadStatusCodes(const ISC_STATUS* status);
+
 // SqlCode: for a server error the SQL code the client library derives from the status
 // vector; for a client error the row number of the client error table. EngineCode: the first
-// engine error code of a server error, 0 for a client error.
+// engine error code of a server error, 0 for a client error. Codes: every code of a server
+// error's status vector (empty for a client error).
 class EIBError : public EDatabaseError {
 public:
-  EIBError(int sqlCode, int engineCode, std::string message)
-      : EDatabaseError(std::move(message)), sqlCode_(sqlCode), engineCode_(engineCode) {}
+  EIBError(int sqlCode, int engineCode, std::string message, TStatusCodes codes = {})
+      : EDatabaseError(std::move(message)), sqlCode_(sqlCode), engineCode_(engineCode), codes_(std::move(codes)) {}
   int SqlCode() const { return sqlCode_; }
   int EngineCode() const { return engineCode_; }
+  const TStatusCodes& Codes() const { return codes_; }
 
 private:
   int sqlCode_;
   int engineCode_;
+  TStatusCodes codes_;
 };
 
 class EIBInterBaseError : public EIBError {

@@ -55,6 +55,8 @@ TCatalogue::TCatalogue()
   dhaupt_.Params().Add("");
   dhaupt_.Params().Add("");
   dhaupt_.Params().Add("lc_ctype=WIN1252");
+  // The database name goes out as the file system's bytes (UTF-8), whatever the locale.
+  dhaupt_.Params().Add("utf8_filename=");
   dhaupt_.SetLoginPrompt(false);
   dhaupt_.SetIdleTimer(0);
   dhaupt_.SetSQLDialect(1);
@@ -95,6 +97,7 @@ std::int32_t TCatalogue::FindOrInsert(TIBQuery& lookup, const std::string& looku
           TInsert_.CommitWork();
         } catch (const std::exception&) {
           // Nothing half-written stays; an id read before a failed commit is no id.
+          NoteFailure();
           result = failed;
           if (TInsert_.Active()) TInsert_.RollbackWork();
         }
@@ -107,8 +110,13 @@ std::int32_t TCatalogue::FindOrInsert(TIBQuery& lookup, const std::string& looku
     TSelect_.CommitWork();
   } catch (const std::exception&) {
     // A registration never reaches the operator; the result says it failed.
+    NoteFailure();
   }
   return result;
+}
+
+void TCatalogue::NoteFailure() {
+  if (!firstFailure_) firstFailure_ = std::current_exception();
 }
 
 std::int32_t TCatalogue::RegisterWord(const std::string& word) {
@@ -153,16 +161,32 @@ std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t p
 }
 
 std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {
+  firstFailure_ = nullptr;
   dhaupt_.SetDatabaseName(ServerDatabaseName(databasePath));
   dhaupt_.Params().Add(std::string("user_name=") + kAppUser);
   dhaupt_.Params().Add(std::string("password=") + kAppPassword);
   dhaupt_.SetConnected(true);
   std::vector<std::int32_t> ids;
   ids.reserve(SeedTree().size());
-  // A failed node's children go under id 0, as returned: nothing checks the ids on the way.
-  for (const SeedNode& node : SeedTree())
-    ids.push_back(RegisterKeyword(
-        node.word, node.parent == 0 ? kNoParent : ids[static_cast<std::size_t>(node.parent - 1)]));
-  dhaupt_.CloseConnection();
+  // The connection is closed on every way out, even when the server has gone and the logout
+  // itself fails; a connection left counted as open would refuse every later seed.
+  try {
+    // A failed node's children go under id 0, as returned: nothing checks the ids on the way.
+    for (const SeedNode& node : SeedTree()) {
+      ids.push_back(RegisterKeyword(
+          node.word, node.parent == 0 ? kNoParent : ids[static_cast<std::size_t>(node.parent - 1)]));
+      if (OnRegistered) OnRegistered(ids.size());
+    }
+  } catch (...) {
+    dhaupt_.ForceClose();
+    throw;
+  }
+  try {
+    dhaupt_.CloseConnection();
+  } catch (const std::exception&) {
+    dhaupt_.ForceClose();
+    // A failed registration is the news; a logout that fails with it adds nothing.
+    if (!firstFailure_) throw;
+  }
   return ids;
 }

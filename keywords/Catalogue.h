@@ -13,6 +13,7 @@
 #include "db/IBQuery.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,9 +43,18 @@ public:
   // Connects dhaupt to the database as the application user QOR, registers the 68 seed
   // nodes in order, each under the id its parent's call returned, and closes the
   // connection. databasePath is the text as the operator typed it. Returns the id each node
-  // got, in seed order. A failed connect raises the client layer's error; nothing is
-  // written then.
+  // got, in seed order (kKeywordFailed for a node that could not be registered; FirstFailure
+  // then holds the first registration error of this seed). A failed connect raises the
+  // client layer's error; nothing is written then. On every way out dhaupt is left
+  // disconnected, so that a later seed can connect again.
   std::vector<std::int32_t> SeedKeywords(const std::string& databasePath);
+
+  // The first error a registration swallowed since the last seed began; empty when none did.
+  std::exception_ptr FirstFailure() const { return firstFailure_; }
+
+  // Told after each seed node, with the number of nodes done so far; an exception from it
+  // stops the seed (the connection is closed) and leaves SeedKeywords.
+  std::function<void(std::size_t done)> OnRegistered;
 
   TIBDatabase& dhaupt() { return dhaupt_; }
   TIBTransaction& TSelect() { return TSelect_; }
@@ -62,6 +72,9 @@ private:
   std::int32_t FindOrInsert(TIBQuery& lookup, const std::string& lookupSql, TIBQuery& insert,
                             const std::function<void()>& prepareInsert, const char* generatorSql,
                             TIBQuery& closeAfter, std::int32_t failed);
+  void NoteFailure();
+
+  std::exception_ptr firstFailure_;
 
   // Declared so that the connection outlives the transactions and both outlive the queries.
   TIBDatabase dhaupt_;

@@ -1,11 +1,36 @@
-// How a database path typed by the operator becomes the name the connection attaches to.
-// On Linux a bare file path would be opened by the in-process engine, which neither checks
-// the login nor works for an ordinary user, so absolute paths are sent to the local server
-// over loopback instead. The setup window and the seed step both use this one mapping.
+// How the database name typed by the operator becomes the names the client layer uses.
+// Two ways in:
+//   - a local file path, beginning with "/": the setup copies the template there itself.
+//     On Linux a bare path would be opened by an in-process engine, which neither checks the
+//     login nor works for an ordinary user, so the path is always reached through the local
+//     server over loopback ("localhost:" + path);
+//   - a Firebird name with a server, "host:path" or "host/port:path" ("[::1]:path" for an
+//     IPv6 address): the server places the database itself, and the name goes to the
+//     client library exactly as typed.
+// Plain computation; the setup window, the unattended run and the seed step share it.
 #pragma once
 
 #include <string>
 
-// "localhost:" + path for an absolute path on Linux; any other text as typed (a name that
-// already names a host, a relative path, and every name on Windows).
+struct TDatabaseLocation {
+  enum class Kind {
+    LocalFile,  // a path on this machine
+    OnServer,   // a path (or alias) on a server, placed by that server
+    Invalid,    // neither: empty, a relative path, a server without a path or the reverse
+  };
+  Kind kind = Kind::Invalid;
+  std::string typed;
+  // LocalFile: the path on this machine. OnServer: the path or alias on the server.
+  std::string path;
+  // The server to attach to: "localhost" for a local file, else host or host/port.
+  std::string server;
+
+  bool Local() const { return kind == Kind::LocalFile; }
+  // The name the connection attaches to.
+  std::string AttachName() const;
+};
+
+TDatabaseLocation LocateDatabase(const std::string& typed);
+
+// LocateDatabase(typed).AttachName(), and the text as typed for a name that is neither.
 std::string ServerDatabaseName(const std::string& typed);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FileCopy.h"
 #include "tests/app/SetupFixture.h"
 
 namespace fs = std::filesystem;
@@ -77,11 +78,17 @@ TEST_F(ServerSteps, WrongAdministratorPasswordStopsTheRunAndAnotherClickRecovers
   fmain->Controls().EPasswd->setText(QStringLiteral("wrong-password"));
   Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes.first(), QStringLiteral("error:Your user name and password are not defined. Ask your database "
-                                          "administrator to set up a Firebird login."));
+  // The German sentence first, then the server's own text unchanged. The server refuses the
+  // check of the placed copy already, so the copy goes again and nothing is recorded.
+  EXPECT_EQ(boxes.first(), QString::fromStdString("error:Anmeldung als Administrator „" + fbtest::AdminUser() +
+                                                  "“ bei dem Firebird-Server auf diesem Rechner abgelehnt: Name "
+                                                  "oder Passwort prüfen.\nYour user name and password are not "
+                                                  "defined. Ask your database administrator to set up a Firebird "
+                                                  "login."));
   EXPECT_FALSE(fmain->IBUser.Active());
   EXPECT_TRUE(fmain->isVisible());
-  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\n");
+  EXPECT_FALSE(fs::exists(Database()));
+  EXPECT_FALSE(IniExists());
 
   // The operator corrects the password and clicks again: the new login replaces the old
   // one, and the run completes.
@@ -89,9 +96,10 @@ TEST_F(ServerSteps, WrongAdministratorPasswordStopsTheRunAndAnotherClickRecovers
   boxes.clear();
   Click();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-  ASSERT_EQ(fmain->IBUser.Params().Count(), 2);
-  EXPECT_EQ(fmain->IBUser.Params().Strings(0), "user_name=" + fbtest::AdminUser());
-  EXPECT_EQ(fmain->IBUser.Params().Strings(1), "password=" + fbtest::AdminPassword());
+  ASSERT_EQ(fmain->IBUser.Params().Count(), 3);
+  EXPECT_EQ(fmain->IBUser.Params().Strings(0), "utf8_filename=");
+  EXPECT_EQ(fmain->IBUser.Params().Strings(1), "user_name=" + fbtest::AdminUser());
+  EXPECT_EQ(fmain->IBUser.Params().Strings(2), "password=" + fbtest::AdminPassword());
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
 }
 
@@ -130,25 +138,27 @@ TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
   fmain->Controls().CSchlagworte->setChecked(false);
   Click();
   ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-  EXPECT_EQ(Slurp(Database()), Slurp(fbtest::TemplateDatabase()));
-  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 3);
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 4);
+  std::string counts = CountsAsQor(Database());
+  EXPECT_NE(counts.find("W=0"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("S=0"), std::string::npos) << counts;
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
 }
 
-TEST_F(ServerSteps, FailedSeedConnectionLeavesNoMarkerAndEachClickAppendsTheLogin) {
+TEST_F(ServerSteps, AFileTheServerCannotOpenIsNeitherRecordedNorSeeded) {
   std::ofstream(Database(), std::ios::binary) << "not a database";
-  ::chmod(Database().c_str(), 0666);
+  ASSERT_TRUE(platform::GrantServerAccess(Database().string()));
   Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes.first().left(6), QStringLiteral("error:"));
-  EXPECT_FALSE(fs::exists(dir.Path() / "database.ini"));
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Der Firebird-Server kann die Datenbank „" + Database().string() +
+                                                  "“ nicht öffnen.\n",
+                                              0),
+            0u)
+      << boxes.first().toStdString();
+  EXPECT_FALSE(IniExists());
   EXPECT_FALSE(fmain->Catalogue.dhaupt().Connected());
-  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 5);
-  Click();
-  EXPECT_EQ(boxes.size(), 2);
-  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 7);
-  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Strings(5), "user_name=QOR");
-  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Strings(6), "password=kurbelrad");
+  EXPECT_EQ(fmain->Catalogue.dhaupt().Params().Count(), 4);
+  // The operator's file, not a copy of this run: it stays as it was.
   EXPECT_EQ(Slurp(Database()), "not a database");
 }
 

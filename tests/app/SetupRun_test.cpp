@@ -1,6 +1,10 @@
 // "Datenbank anlegen" on the file side: the field check, the done marker, placing the
 // template, the state file, and what each way of ending leaves behind.
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -9,7 +13,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/app/SetupFixture.h"
 
@@ -19,11 +25,17 @@ namespace {
 
 const std::string kTemplateBytes = std::string("template\0database\xFF bytes", 24);
 
+// The server stands in: it "opens" whatever was placed (or refuses, when told to), and the
+// server steps only count.
 class SetupRun : public SetupFixture {
 protected:
   void SetUp() override {
     StartWindow(kTemplateBytes);
-    fmain->ServerSteps = [this] {
+    fmain->Setup.VerifyDatabase = [this](const TDatabaseLocation& location, const TSetupInput&) {
+      verified.push_back(location.typed);
+      if (verifyFailure) throw ESetupError(verifyFailure);
+    };
+    fmain->Setup.ServerSteps = [this](const TDatabaseLocation&, const TSetupInput&) {
       ++serverSteps;
       if (serverFailure) throw std::runtime_error(serverFailure);
     };
@@ -32,6 +44,8 @@ protected:
 
   int serverSteps = 0;
   const char* serverFailure = nullptr;
+  const char* verifyFailure = nullptr;
+  std::vector<std::string> verified;
 };
 
 TEST_F(SetupRun, DefaultPathIsTheProgramFolder) {
@@ -95,17 +109,29 @@ TEST_F(SetupRun, CopiesTheTemplateRecordsItAndMarksDone) {
   EXPECT_FALSE(fmain->isVisible());
 }
 
-TEST_F(SetupRun, ExistingFileIsUsedUnchanged) {
+TEST_F(SetupRun, ExistingFileIsUsedUnchangedAndRecorded) {
   std::ofstream(dir.Path() / "db" / "qor.gdb", std::ios::binary) << "the operator's data";
   Click();
   EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), "the operator's data");
-  EXPECT_EQ(Ini(), "[MAIN]\nRUNSETUP=TRUE\n");
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\nRUNSETUP=TRUE\n");
+  EXPECT_EQ(verified, std::vector<std::string>{folder + "db/qor.gdb"});
   EXPECT_EQ(serverSteps, 1);
+}
+
+TEST_F(SetupRun, TheCopyIsForItsOwnerAndTheServerOnly) {
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.Path() / "db" / "qor.gdb").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0007, 0u) << std::oct << st.st_mode;
+  EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
 struct CopyFailure {
   const char* name;
   std::function<std::string(const fs::path& dir)> prepare;  // returns the path to type
+  const char* side;    // which side the message blames
+  bool namesTemplate;  // the message names the template (else the path typed)
   const char* reason;
   friend void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.name; }
 };
@@ -119,9 +145,11 @@ TEST_P(CopyFailures, StopTheRunWithAMessageAndWriteNothing) {
   ASSERT_EQ(boxes.size(), 1);
   const std::string shown = boxes.first().toStdString();
   EXPECT_EQ(shown.rfind("error:", 0), 0u) << shown;
-  EXPECT_NE(shown.find(path), std::string::npos) << shown;
+  EXPECT_NE(shown.find(GetParam().namesTemplate ? folder + "db/emtpy.gdb" : path), std::string::npos) << shown;
+  EXPECT_NE(shown.find(GetParam().side), std::string::npos) << shown;
   EXPECT_NE(shown.find(GetParam().reason), std::string::npos) << shown;
   EXPECT_FALSE(IniExists());
+  EXPECT_TRUE(verified.empty());
   EXPECT_EQ(serverSteps, 0);
   EXPECT_TRUE(fmain->isVisible());
 }
@@ -134,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::remove(d / "db" / "emtpy.gdb");
                       return (d / "qor.gdb").string();
                     },
-                    "Datei oder Verzeichnis nicht gefunden"},
+                    "Die Datenbankvorlage", true, "Datei oder Verzeichnis nicht gefunden"},
         CopyFailure{"PathNamesAFolder",
                     [](const fs::path& d) {
                       fs::create_directory(d / "folder.gdb");
                       return (d / "folder.gdb").string();
                     },
-                    "Ist ein Verzeichnis"},
+                    "kann nicht nach", false, "Ist ein Verzeichnis"},
         CopyFailure{"FolderMissing", [](const fs::path& d) { return (d / "missing" / "qor.gdb").string(); },
-                    "Datei oder Verzeichnis nicht gefunden"},
+                    "kann nicht nach", false, "Datei oder Verzeichnis nicht gefunden"},
         CopyFailure{"NoRights",
                     [](const fs::path& d) -> std::string {
                       // Root may write anywhere a folder's mode forbids; the kernel's own
@@ -152,21 +180,84 @@ INSTANTIATE_TEST_SUITE_P(
                       ::chmod((d / "locked").c_str(), 0555);
                       return (d / "locked" / "qor.gdb").string();
                     },
-                    "Zugriff verweigert"}),
+                    "kann nicht nach", false, "Zugriff verweigert"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SetupRun, ANameThatIsNeitherPathNorServerNameIsRefused) {
+  for (const char* typed : {"qor.gdb", "db/qor.gdb", "localhost:", ":/srv/qor.fdb"}) {
+    SCOPED_TRACE(typed);
+    SetPath(typed);
+    boxes.clear();
+    Click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().toStdString().rfind(std::string("error:„") + typed + "“ ist kein Datenbankname", 0), 0u)
+        << boxes.first().toStdString();
+  }
+  EXPECT_FALSE(IniExists());
+  EXPECT_TRUE(verified.empty());
+  EXPECT_EQ(serverSteps, 0);
+}
+
+TEST_F(SetupRun, ACopyTheServerCannotOpenIsRemovedAndNotRecorded) {
+  verifyFailure = "Der Firebird-Server darf die Datenbankdatei nicht öffnen.";
+  Click();
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("error:Der Firebird-Server darf die Datenbankdatei nicht öffnen.")});
+  EXPECT_FALSE(fs::exists(dir.Path() / "db" / "qor.gdb"));
+  EXPECT_FALSE(IniExists());
+  EXPECT_EQ(serverSteps, 0);
+
+  // A file that was there before is never removed.
+  std::ofstream(dir.Path() / "db" / "qor.gdb", std::ios::binary) << "the operator's data";
+  boxes.clear();
+  Click();
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), "the operator's data");
+  EXPECT_FALSE(IniExists());
+}
+
+TEST_F(SetupRun, DatabaseAlwaysNamesTheDatabaseOfTheRunThatGoesOn) {
+  // The first click copies, then fails at the server steps.
+  serverFailure = "Server weg";
+  Click();
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\n");
+
+  // The operator chooses another path where a file already exists: it is the one recorded.
+  std::ofstream(dir.Path() / "other.gdb", std::ios::binary) << "other";
+  SetPath((dir.Path() / "other.gdb").string());
+  serverFailure = nullptr;
+  boxes.clear();
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + (dir.Path() / "other.gdb").string() + "\nRUNSETUP=TRUE\n");
+}
+
 TEST_F(SetupRun, UnwritableStateFileStopsBeforeTheDoneMarker) {
+  std::ofstream(dir.Path() / "db" / "qor.gdb") << "data";
+  std::ofstream(dir.Path() / "database.ini") << "[MAIN]\n";
+  // The state file turns read-only while the server steps run.
+  fmain->Setup.ServerSteps = [this](const TDatabaseLocation&, const TSetupInput&) {
+    ++serverSteps;
+    ::chmod((dir.Path() / "database.ini").c_str(), 0444);
+  };
+  Click();
+  EXPECT_EQ(boxes, QStringList{QString::fromStdString("error:In " + folder + "database.ini kann nicht geschrieben werden.")});
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\n");
+  EXPECT_EQ(serverSteps, 1);
+  EXPECT_TRUE(fmain->isVisible());
+}
+
+TEST_F(SetupRun, UnwritableStateFileStopsBeforeTheServerSteps) {
   std::ofstream(dir.Path() / "db" / "qor.gdb") << "data";
   std::ofstream(dir.Path() / "database.ini") << "[MAIN]\n";
   ::chmod((dir.Path() / "database.ini").c_str(), 0444);
   Click();
   EXPECT_EQ(boxes, QStringList{QString::fromStdString("error:In " + folder + "database.ini kann nicht geschrieben werden.")});
   EXPECT_EQ(Ini(), "[MAIN]\n");
-  EXPECT_EQ(serverSteps, 1);
+  EXPECT_EQ(serverSteps, 0);
   EXPECT_TRUE(fmain->isVisible());
 }
 
-TEST_F(SetupRun, UnwritableStateFileAfterTheCopyKeepsTheCopy) {
+TEST_F(SetupRun, UnwritableStateFileAfterTheCopyKeepsTheCopyAndTheNextRunRecordsIt) {
   std::ofstream(dir.Path() / "database.ini") << "";
   ::chmod((dir.Path() / "database.ini").c_str(), 0444);
   Click();
@@ -174,6 +265,13 @@ TEST_F(SetupRun, UnwritableStateFileAfterTheCopyKeepsTheCopy) {
   EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), kTemplateBytes);
   EXPECT_EQ(serverSteps, 0);
   EXPECT_EQ(Ini(), "");
+
+  // Writable again: the copy is found, and DATABASE is written all the same.
+  ::chmod((dir.Path() / "database.ini").c_str(), 0644);
+  boxes.clear();
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\nRUNSETUP=TRUE\n");
 }
 
 TEST_F(SetupRun, ServerStepFailureLeavesTheCopyAndTheKeyButNoMarker) {
@@ -191,6 +289,39 @@ TEST_F(SetupRun, ServerStepFailureLeavesTheCopyAndTheKeyButNoMarker) {
   EXPECT_TRUE(boxes.isEmpty());
   EXPECT_EQ(serverSteps, 2);
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\nRUNSETUP=TRUE\n");
+}
+
+TEST_F(SetupRun, BusyPointerWhileItRunsAndClicksMeanwhileAreNotReplayed) {
+  serverFailure = "Server weg";  // the window stays open afterwards
+  std::optional<Qt::CursorShape> duringRun;
+  fmain->Setup.ServerSteps = [&](const TDatabaseLocation&, const TSetupInput&) {
+    ++serverSteps;
+    if (const QCursor* c = QApplication::overrideCursor()) duringRun = c->shape();
+    // The operator clicks "Datenbank anlegen" twice and presses Enter while the window is
+    // blocked: the input queues up behind the run.
+    QPushButton* start = fmain->Controls().BStart;
+    const QPointF centre = QPointF(start->rect().center());
+    for (int i = 0; i < 2; ++i) {
+      QCoreApplication::postEvent(start, new QMouseEvent(QEvent::MouseButtonPress, centre, start->mapToGlobal(centre),
+                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(start, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                         start->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                                                         Qt::NoModifier));
+    }
+    QCoreApplication::postEvent(start, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(start, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+    throw std::runtime_error(serverFailure);
+  };
+  Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(serverSteps, 1);
+  EXPECT_EQ(duringRun, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("error:Server weg.")});
+
+  // Input after the run is the operator's again.
+  Click();
+  EXPECT_EQ(serverSteps, 2);
 }
 
 }  // namespace

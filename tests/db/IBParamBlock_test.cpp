@@ -88,6 +88,9 @@ TEST(DatabaseParamBlock, Bytes) {
        {"sql_role_name=R", "lc_messages=m", "license=l", "sys_user_name=s", "encrypt_key=k", "password_enc=e"},
        Bytes({0x01, 0x3C, 0x01, 'R', 0x2F, 0x01, 'm', 0x12, 0x01, 'l', 0x13, 0x01, 's', 0x14, 0x01, 'k', 0x1E,
               0x01, 'e'})},
+      {"the UTF-8 marker goes without its value, in list order",
+       {"utf8_filename=", "user_name=J\xC3\xBCrgen", "isc_dpb_UTF8_FILENAME=whatever"},
+       Bytes({0x01, 0x4D, 0x00, 0x1C, 0x07}) + "J\xC3\xBCrgen" + Bytes({0x4D, 0x00})},
       {"255 bytes still fit the length byte", {"user_name=" + long255},
        Bytes({0x01, 0x1C, 0xFF}) + long255},
   };

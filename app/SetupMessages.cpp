@@ -1,0 +1,92 @@
+// The operator's sentences for server failures, chosen by the failure's Firebird error codes.
+//
+// Over the network the server sends an operating-system error only as text, so a file it
+// cannot open reads the same whether the file is missing or closed to it. The step knows
+// more: a local file that exists and still cannot be opened is closed to the server's user.
+#include "app/SetupMessages.h"
+
+#include <ibase.h>
+
+namespace {
+
+bool IsLocalServer(const std::string& server) {
+  return server.empty() || server == "localhost" || server == "127.0.0.1" || server == "[::1]";
+}
+
+std::string Server(const TFailureContext& c) {
+  return IsLocalServer(c.server) ? "Der Firebird-Server auf diesem Rechner"
+                                 : "Der Firebird-Server „" + c.server + "“";
+}
+
+std::string ServerDative(const TFailureContext& c) {
+  return IsLocalServer(c.server) ? "dem Firebird-Server auf diesem Rechner" : "dem Firebird-Server „" + c.server + "“";
+}
+
+const char* const kClickAgain = "klicken Sie dann erneut auf „Datenbank anlegen“.";
+
+std::string AdminLoginRefused(const TFailureContext& c) {
+  return "Anmeldung als Administrator „" + c.adminName + "“ bei " + ServerDative(c) +
+         " abgelehnt: Name oder Passwort prüfen.";
+}
+
+std::string AppUserLoginRefused(const TFailureContext& c) {
+  return "Anmeldung als Anwendungsbenutzer QOR bei " + ServerDative(c) +
+         " abgelehnt: Der Server-Benutzer QOR besteht bereits mit einem anderen Passwort. Ein "
+         "Firebird-Administrator muss das Passwort von QOR auf das der Anwendung zurücksetzen oder den "
+         "Benutzer löschen; " + kClickAgain;
+}
+
+std::string ServerUnreachable(const TFailureContext& c) {
+  return Server(c) + " ist nicht erreichbar: Prüfen Sie, ob er läuft und Verbindungen annimmt, und " +
+         kClickAgain;
+}
+
+std::string ConnectionLost(const TFailureContext& c) {
+  return "Die Verbindung zu " + ServerDative(c) +
+         " ist während des Setups abgebrochen: Prüfen Sie, ob der Server läuft, und " + kClickAgain +
+         " Was schon erledigt ist, bleibt erhalten.";
+}
+
+std::string NoSpaceLeft(const TFailureContext& c) {
+  return Server(c) + " kann nicht in die Datenbank schreiben: Auf seinem Datenträger ist vermutlich kein "
+                     "Platz mehr frei. Schaffen Sie Platz und " +
+         kClickAgain;
+}
+
+}  // namespace
+
+std::string ServerCannotOpen(const TFailureContext& c) {
+  return Server(c) + " darf die Datenbankdatei „" + c.file +
+         "“ nicht öffnen. Der Server läuft als Benutzer firebird: Dieser muss jeden Ordner auf dem Weg zur "
+         "Datei betreten und die Datei lesen und schreiben dürfen (ein privater Benutzerordner verhindert "
+         "das). Wählen Sie einen anderen Ordner oder lassen Sie den Server die Datenbank anlegen, zum "
+         "Beispiel unter localhost:/var/lib/firebird/3.0/data/qor.fdb.";
+}
+
+std::string ServerCannotCreate(const TFailureContext& c) {
+  return Server(c) + " kann die Datenbank „" + c.file +
+         "“ nicht anlegen: Der Ordner muss auf dem Server bestehen, und der Server (Benutzer firebird) muss "
+         "darin schreiben dürfen. Wählen Sie einen solchen Ordner, zum Beispiel "
+         "/var/lib/firebird/3.0/data, und " + kClickAgain;
+}
+
+std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c) {
+  if (codes.HasEngine({isc_login}))
+    return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
+  if (codes.HasEngine({isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
+                       isc_att_shutdown, isc_shutdown}))
+    return ConnectionLost(c);
+  if (codes.HasEngine({isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
+                       isc_net_event_connect_err, isc_net_event_listen_err}))
+    return ServerUnreachable(c);
+  if (codes.HasEngine({isc_io_write_err, isc_gbak_disk_space_ex})) return NoSpaceLeft(c);
+  // A read-only file, or one the server may open but not change.
+  if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
+  if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
+  return {};
+}
+
+std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
+  const std::string sentence = OperatorSentence(error.Codes(), context);
+  return sentence.empty() ? error.Message() : sentence + "\n" + error.Message();
+}

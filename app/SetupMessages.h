@@ -1,0 +1,36 @@
+// What the operator reads when a server step of the setup fails: a German sentence that
+// says what happened and what to do, then the server's own text unchanged. The sentence is
+// chosen by the Firebird error codes of the failure's status vector (never by its English
+// text) together with what the failing step knows: whose login it sent, which file the
+// server was to open, and whether that file is on this machine.
+#pragma once
+
+#include <string>
+
+#include "db/IBUtils.h"
+
+// What a failing step knows about its call.
+struct TFailureContext {
+  enum class Login {
+    Administrator,    // the operator's administrator login
+    ApplicationUser,  // the application's own server user QOR
+  };
+  Login login = Login::Administrator;
+  std::string adminName;  // the administrator's name as typed
+  std::string server;     // the server as the operator named it ("localhost" for a local file)
+  std::string file;       // the database the server was to open or write, when there is one
+  bool fileIsHere = false;  // the file is on this machine and exists
+};
+
+// The sentence for a failure the operator can act on; empty for any other.
+std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& context);
+
+// The sentence (when there is one), a line break, then the error's own text; a client-layer
+// error's text alone.
+std::string ExplainFailure(const EIBError& error, const TFailureContext& context);
+
+// The sentences the placement by the server needs when a failure's codes alone do not say
+// which it is: the database exists but the server may not open it, or the server may not
+// create it where it was asked to.
+std::string ServerCannotOpen(const TFailureContext& context);
+std::string ServerCannotCreate(const TFailureContext& context);

@@ -1,0 +1,293 @@
+// The setup run shared by the window and the unattended mode: placement, the server's check
+// of the placed database, the state file, and the server steps. Relies on the client
+// layer's services and connection (db/), the catalogue (keywords/), the platform's file
+// placement and the operator's sentences for server failures (SetupMessages).
+#include "app/SetupRun.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/IniFiles.h"
+#include "app/SetupMessages.h"
+#include "keywords/SeedTree.h"
+#include "platform/FileCopy.h"
+
+namespace {
+
+const char* const kSection = "MAIN";
+constexpr const char* kAppUser = TCatalogue::kAppUser;
+constexpr const char* kAppPassword = TCatalogue::kAppPassword;
+
+TFailureContext AdminContext(const TDatabaseLocation& location, const TSetupInput& input) {
+  TFailureContext context;
+  context.login = TFailureContext::Login::Administrator;
+  context.adminName = input.adminName;
+  context.server = location.server;
+  context.file = location.path;
+  context.fileIsHere = location.Local() && platform::FileExists(location.path);
+  return context;
+}
+
+TFailureContext AppUserContext(const TDatabaseLocation& location, const TSetupInput& input) {
+  TFailureContext context = AdminContext(location, input);
+  context.login = TFailureContext::Login::ApplicationUser;
+  return context;
+}
+
+// A server error as the operator's text: the sentence its codes call for, or `fallback`
+// when they name nothing the operator can act on, then the server's own text.
+[[noreturn]] void ThrowExplained(const EIBError& e, const TFailureContext& context, const std::string& fallback = {}) {
+  const std::string sentence = OperatorSentence(e.Codes(), context);
+  const std::string& first = sentence.empty() ? fallback : sentence;
+  throw ESetupError(first.empty() ? e.Message() : first + "\n" + e.Message());
+}
+
+// Runs a server call of a step; a server error leaves as the operator's text for it. The
+// client layer's own errors keep their texts.
+template <typename Call>
+void Explained(const TFailureContext& context, Call call, const std::string& fallback = {}) {
+  try {
+    call();
+  } catch (const EIBClientError&) {
+    throw;
+  } catch (const EIBError& e) {
+    ThrowExplained(e, context, fallback);
+  }
+}
+
+// The server's refusal of a database that exists, and of a folder it may not create in.
+bool DatabaseExists(const EIBError& e) { return e.Codes().HasEngine({isc_gbak_db_exists, isc_db_or_file_exists}); }
+bool CannotCreate(const EIBError& e) { return e.Codes().HasEngine({isc_io_create_err}); }
+// An open that failed because of the file (missing or closed), not because of the login or
+// the network.
+bool CannotOpen(const EIBError& e) { return e.Codes().HasEngine({isc_io_open_err}); }
+
+}  // namespace
+
+void SetAdministratorLogin(TStringList& params, const std::string& name, const std::string& password) {
+  for (const char* key : {"utf8_filename", "user_name", "password"})
+    for (int i; (i = params.IndexOfName(key)) >= 0;) params.Delete(i);
+  params.Add("utf8_filename=");
+  params.Add("user_name=" + name);
+  params.Add("password=" + password);
+}
+
+TSetupRun::TSetupRun(TIBSecurityService& users, TIBRestoreService& restore, TCatalogue& catalogue)
+    : users_(users), restore_(restore), catalogue_(catalogue) {
+  VerifyDatabase = [this](const TDatabaseLocation& l, const TSetupInput& i) { VerifyOnServer(l, i); };
+  ServerSteps = [this](const TDatabaseLocation& l, const TSetupInput& i) { RunServerSteps(l, i); };
+}
+
+void TSetupRun::Step(const std::string& line) const {
+  if (OnStep) OnStep(line);
+  StopIfRequested();
+}
+
+void TSetupRun::StopIfRequested() const {
+  if (StopRequested && StopRequested())
+    throw ESetupError("Das Setup wurde abgebrochen, weil das Programm beendet wird. Was schon erledigt ist, "
+                      "bleibt erhalten; ein neuer Lauf setzt das Setup fort.");
+}
+
+bool TSetupRun::StateFileWritable() const {
+  const std::string file = StateFileName();
+  struct stat st {};
+  // The file is replaced through a new file beside it, so its folder must take one.
+  if (::access(programFolder.empty() ? "." : programFolder.c_str(), W_OK) != 0) return false;
+  if (::stat(file.c_str(), &st) != 0) return true;
+  return !S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0 && ::access(file.c_str(), W_OK) == 0;
+}
+
+std::string TSetupRun::StateFileNotWritableNotice() const {
+  return "QOR-Setup darf die Einstellungsdatei " + StateFileName() +
+         " nicht schreiben, in der es festhält, was eingerichtet ist. Starten Sie QOR-Setup über seinen "
+         "Eintrag im Anwendungsmenü (es fragt dann nach dem Administratorpasswort) oder als Administrator "
+         "(root).";
+}
+
+TSetupResult TSetupRun::Run(const TSetupInput& input) {
+  if (TIniFile(StateFileName()).ReadString(kSection, "RUNSETUP", "FALSE") == "TRUE") return TSetupResult::AlreadyDone;
+
+  const TDatabaseLocation location = LocateDatabase(input.database);
+  if (location.kind == TDatabaseLocation::Kind::Invalid)
+    throw ESetupError("„" + input.database +
+                      "“ ist kein Datenbankname, unter dem das Setup eine Datenbank anlegen kann. Geben Sie einen "
+                      "vollständigen Pfad an, der mit / beginnt, oder einen Namen mit Server, zum Beispiel "
+                      "localhost:/var/lib/firebird/3.0/data/qor.fdb.");
+
+  StopIfRequested();
+  const bool madeHere = location.Local() ? PlaceLocally(location) : PlaceOnServer(location, input);
+  try {
+    if (VerifyDatabase) VerifyDatabase(location, input);
+  } catch (...) {
+    // A copy the server cannot open is of no use; what was there before stays.
+    if (madeHere && location.Local()) ::unlink(location.path.c_str());
+    throw;
+  }
+
+  TIniFile(StateFileName()).WriteString(kSection, "DATABASE", input.database);
+  StopIfRequested();
+  if (ServerSteps) ServerSteps(location, input);
+  StopIfRequested();
+  TIniFile(StateFileName()).WriteString(kSection, "RUNSETUP", "TRUE");
+  if (OnStep) OnStep("Setup abgeschlossen.");
+  return TSetupResult::Done;
+}
+
+bool TSetupRun::PlaceLocally(const TDatabaseLocation& location) {
+  const std::string& path = location.path;
+  if (platform::FileExists(path)) {
+    Step("Datenbank " + path + " ist schon vorhanden und wird verwendet.");
+    return false;
+  }
+  const std::string source = TemplateFileName();
+  if (const platform::CopyResult copy = platform::CopyFileExclusive(source, path); !copy) {
+    const std::string reason = platform::SystemErrorText(copy.error);
+    if (copy.side == platform::CopySide::Source)
+      throw ESetupError("Die Datenbankvorlage " + source + " kann nicht gelesen werden: " + reason +
+                        ". Die Installation von QOR-Setup ist unvollständig.");
+    throw ESetupError("Die Datenbank kann nicht nach " + path + " kopiert werden: " + reason +
+                      ". Prüfen Sie den Zielordner oder wählen Sie einen anderen.");
+  }
+  if (const platform::ServerAccessResult access = platform::GrantServerAccess(path); !access) {
+    ::unlink(path.c_str());
+    throw ESetupError("Die Datenbankdatei " + path +
+                      " kann dem Firebird-Server nicht zugänglich gemacht werden, ohne sie für alle Benutzer zu "
+                      "öffnen (" + platform::SystemErrorText(access.error) +
+                      "). Nehmen Sie Ihr Benutzerkonto in die Gruppe firebird auf, wählen Sie einen Ordner, der "
+                      "dieser Gruppe gehört, oder lassen Sie den Server die Datenbank anlegen, zum Beispiel unter "
+                      "localhost:/var/lib/firebird/3.0/data/qor.fdb.");
+  }
+  Step("Datenbankvorlage nach " + path + " kopiert.");
+  return true;
+}
+
+void TSetupRun::VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input) {
+  TIBDatabase probe;
+  probe.SetLoginPrompt(false);
+  SetAdministratorLogin(probe.Params(), input.adminName, input.adminPassword);
+  probe.SetDatabaseName(location.AttachName());
+  Explained(
+      AdminContext(location, input),
+      [&] {
+        probe.SetConnected(true);
+        probe.CloseConnection();
+      },
+      "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
+}
+
+bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input) {
+  const TFailureContext context = AdminContext(location, input);
+  std::string openFailure;
+  {
+    TIBDatabase probe;
+    probe.SetLoginPrompt(false);
+    SetAdministratorLogin(probe.Params(), input.adminName, input.adminPassword);
+    probe.SetDatabaseName(location.AttachName());
+    try {
+      probe.SetConnected(true);
+      probe.CloseConnection();
+      Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
+      return false;
+    } catch (const EIBClientError&) {
+      throw;
+    } catch (const EIBError& e) {
+      // Only a database the server cannot open is restored; a refused login or a server out
+      // of reach is the operator's to mend first.
+      if (!CannotOpen(e)) ThrowExplained(e, context);
+      openFailure = e.Message();
+    }
+  }
+
+  restore_.SetProtocol(TProtocol::TCP);
+  restore_.SetServerName(location.server);
+  restore_.SetLoginPrompt(false);
+  SetAdministratorLogin(restore_.Params(), input.adminName, input.adminPassword);
+  restore_.SetDatabaseName(location.path);
+  restore_.SetBackupFile(TemplateBackupName());
+  try {
+    restore_.SetActive(true);
+    restore_.ServiceStart();
+    restore_.SetActive(false);
+  } catch (const EIBClientError&) {
+    throw;
+  } catch (const EIBError& e) {
+    if (restore_.Active()) restore_.SetActive(false);
+    // The database is there, but the server may not open it.
+    if (DatabaseExists(e)) throw ESetupError(ServerCannotOpen(context) + "\n" + openFailure);
+    if (CannotCreate(e)) throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+    ThrowExplained(e, context);
+  }
+  Step("Datenbank " + location.typed + " vom Server angelegt.");
+  return true;
+}
+
+void TSetupRun::RunServerSteps(const TDatabaseLocation& location, const TSetupInput& input) {
+  EnsureApplicationUser(location, input);
+  if (input.seedKeywords) SeedCatalogue(location, input);
+}
+
+void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input) {
+  users_.SetProtocol(TProtocol::TCP);
+  users_.SetServerName(location.server);
+  SetAdministratorLogin(users_.Params(), input.adminName, input.adminPassword);
+  bool present = false;
+  Explained(AdminContext(location, input), [&] {
+    users_.SetActive(true);
+    try {
+      users_.ListUsers();
+      for (int i = 0; i < users_.UserCount(); ++i)
+        if (users_.UserEntry(i)->UserName == kAppUser) present = true;
+      if (!present) {
+        users_.SetUserName(kAppUser);
+        users_.SetPassword(kAppPassword);
+        users_.AddUserAccount();
+      }
+    } catch (...) {
+      // A failed request has logged out already; anything else must not leave the service
+      // attached, or the next run could not set its login.
+      try {
+        users_.SetActive(false);
+      } catch (...) {
+      }
+      throw;
+    }
+    users_.SetActive(false);
+  });
+  Step(present ? "Server-Benutzer QOR ist vorhanden." : "Server-Benutzer QOR angelegt.");
+}
+
+void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input) {
+  std::vector<std::int32_t> ids;
+  // A stop request is heard between entries too; whoever else listens to the seed still does.
+  const std::function<void(std::size_t)> listener = catalogue_.OnRegistered;
+  catalogue_.OnRegistered = [this, &listener](std::size_t done) {
+    if (listener) listener(done);
+    StopIfRequested();
+  };
+  try {
+    Explained(AppUserContext(location, input), [&] { ids = catalogue_.SeedKeywords(input.database); });
+  } catch (...) {
+    catalogue_.OnRegistered = listener;
+    throw;
+  }
+  catalogue_.OnRegistered = listener;
+  const auto failed = std::count(ids.begin(), ids.end(), TCatalogue::kKeywordFailed);
+  const std::string total = std::to_string(kSeedNodeCount);
+  if (failed > 0) {
+    std::string reason = "Der Grund ist nicht bekannt.";
+    if (std::exception_ptr first = catalogue_.FirstFailure()) {
+      try {
+        std::rethrow_exception(first);
+      } catch (const EIBError& e) {
+        reason = ExplainFailure(e, AppUserContext(location, input));
+      } catch (const std::exception& e) {
+        reason = e.what();
+      }
+    }
+    throw ESetupError("Der Schlagwortkatalog ist unvollständig: " + std::to_string(failed) + " von " + total +
+                      " Einträgen konnten nicht eingetragen werden. Erster Grund:\n" + reason);
+  }
+  Step("Schlagwortkatalog eingetragen: " + total + " von " + total + " Einträgen.");
+}

@@ -1,0 +1,100 @@
+// The setup run: what "Datenbank anlegen" does, and what the unattended mode does, as one
+// piece of code. In order:
+//   1. a run that the state file marks as done is refused;
+//   2. the database is placed: a local path gets a copy of the template that only its owner
+//      and the server's user may open; a name with a server has that server restore the
+//      template's backup; a database that is already there is used as it is;
+//   3. the server must open the database (as the administrator) before anything else
+//      happens; a copy it cannot open is removed again;
+//   4. DATABASE in the state file names the database of this run;
+//   5. the server steps: the application's server user QOR, then, when asked, the keyword
+//      catalogue, all 68 entries or a failure;
+//   6. RUNSETUP=TRUE.
+// Every failure stops the run with an error whose text the operator can act on, and leaves
+// everything done so far in place, so that one more run completes the setup. Nothing here
+// shows anything: the window and the unattended mode each report in their own way.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "db/IBRestore.h"
+#include "db/IBUserAdmin.h"
+#include "db/IBUtils.h"
+#include "keywords/Catalogue.h"
+#include "keywords/DatabaseName.h"
+
+// A step of the setup that failed; the message is what the operator reads.
+class ESetupError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The operator's entries: texts as UTF-8, the database name as the file system's bytes.
+struct TSetupInput {
+  std::string database;
+  std::string adminName;
+  std::string adminPassword;
+  bool seedKeywords = true;
+};
+
+enum class TSetupResult { Done, AlreadyDone };
+
+class TSetupRun {
+public:
+  // The components the run works with; they belong to the caller and outlive the run.
+  TSetupRun(TIBSecurityService& users, TIBRestoreService& restore, TCatalogue& catalogue);
+
+  // The folder of the state file and the template; the executable's folder in the program.
+  std::string programFolder;
+  std::string StateFileName() const { return programFolder + "database.ini"; }
+  std::string TemplateFileName() const { return programFolder + "db/emtpy.gdb"; }
+  std::string TemplateBackupName() const { return programFolder + "db/emtpy.fbk"; }
+
+  // The default database: the program folder's db/qor.gdb.
+  std::string DefaultDatabase() const { return programFolder + "db/qor.gdb"; }
+
+  // Whether the state file can be written (an existing file, or a new one in its folder).
+  bool StateFileWritable() const;
+  // The German notice for a state file that cannot be written.
+  std::string StateFileNotWritableNotice() const;
+
+  // One German line for each step done.
+  std::function<void(const std::string& line)> OnStep;
+
+  // Asked between steps and between catalogue entries: true stops the run there (the
+  // program is being ended), with everything done so far kept.
+  std::function<bool()> StopRequested;
+
+  // The server's parts of the run, for tests that stand in for the server: the check that
+  // the server opens the placed database (step 3), and the server steps (step 5).
+  std::function<void(const TDatabaseLocation&, const TSetupInput&)> VerifyDatabase;
+  std::function<void(const TDatabaseLocation&, const TSetupInput&)> ServerSteps;
+
+  // Runs the setup. AlreadyDone when the state file says so (nothing else happens then).
+  // Errors: ESetupError with the operator's text, and EIniFileException for a state file
+  // that cannot be written.
+  TSetupResult Run(const TSetupInput& input);
+
+  // The real steps, which the two functions above start out as.
+  void VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input);
+  void RunServerSteps(const TDatabaseLocation& location, const TSetupInput& input);
+
+private:
+  void Step(const std::string& line) const;
+  void StopIfRequested() const;
+  // Places the database; true when this run made it (and so may remove it again).
+  bool PlaceLocally(const TDatabaseLocation& location);
+  bool PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input);
+  void EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input);
+  void SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input);
+
+  TIBSecurityService& users_;
+  TIBRestoreService& restore_;
+  TCatalogue& catalogue_;
+};
+
+// The login lines of a service or a connection for the administrator: texts marked as
+// UTF-8, then the name and the password. Earlier login lines are replaced, never added to: a
+// login that carries two different names is refused by the server.
+void SetAdministratorLogin(TStringList& params, const std::string& name, const std::string& password);
