@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth
   iproute2 procps
+  dpkg-dev file desktop-file-utils dbus polkitd pkexec
 )
 if [ "${QOR_WITH_BENCH:-}" = 1 ]; then
   packages+=(libsoci-dev libsoci-firebird4.0 clang)
