@@ -202,7 +202,7 @@ run() {
   echo "$rc"
 }
 rc=$(run --version)
-[ "$rc" -eq 0 ] && grep -q "$version" "$work/run.log" || fail_with "$work/run.log" "--version endet mit $rc oder nennt die Paketversion $version nicht."
+[ "$rc" -eq 0 ] && grep -qF "$version" "$work/run.log" || fail_with "$work/run.log" "--version endet mit $rc oder nennt die Paketversion $version nicht."
 rc=$(run --unattended --gibt-es-nicht)
 [ "$rc" -eq 2 ] || fail_with "$work/run.log" "Ein unbekanntes Argument endet mit $rc statt 2."
 [ ! -e "$ini" ] && [ ! -e "$database" ] || fail "Ein Aufruf mit falschem Argument hat $ini oder $database angelegt."
@@ -215,7 +215,7 @@ grep -qx 'RUNSETUP=TRUE' "$ini" && grep -qx "DATABASE=$database" "$ini" ||
   fail "$database: $(stat -c '%U:%G %a' "$database") statt Gruppe firebird, 660."
 qor_user_exists || fail "Nach dem Lauf gibt es den Serverbenutzer QOR nicht."
 count=$(printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM SCHLUESSEL;\n' |
-  env -u ISC_USER -u ISC_PASSWORD isql-fb -q -user QOR -password kurbelrad "localhost:$database" 2>&1) ||
+  env -u ISC_USER -u ISC_PASSWORD isql-fb -q -bail -user QOR -password kurbelrad "localhost:$database" 2>&1) ||
   fail "isql-fb als QOR auf localhost:$database scheitert: $count"
 count=$(tr -d ' \n' <<<"$count")
 [ "$count" = 68 ] || fail "SCHLUESSEL hat $count Zeilen statt 68."
