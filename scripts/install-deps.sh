@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   iproute2 procps
   libacl1-dev acl
+  dpkg-dev file desktop-file-utils dbus polkitd pkexec
 )
 if [ "${QOR_WITH_BENCH:-}" = 1 ]; then
   packages+=(libsoci-dev libsoci-firebird4.0 clang)

@@ -13,3 +13,8 @@ fi
 
 cd "$top/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@" </dev/null
+
+# The package test installs and removes the package on this machine: in CI, or when asked.
+if [ "${CI:-}" = true ] || [ "${QOR_TEST_PACKAGE:-}" = 1 ]; then
+  "$here/test-package.sh"
+fi
