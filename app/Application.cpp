@@ -4,12 +4,15 @@
 #include <QWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <cxxabi.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "app/SetupMessages.h"
 #include "platform/Executable.h"
+#include "platform/Termination.h"
 
 namespace {
 
@@ -23,10 +26,6 @@ std::string ClassName(const std::exception& e) {
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
                                               std::free);
   return status == 0 && name ? name.get() : typeid(e).name();
-}
-
-bool WantsFullStop(const std::string& message) {
-  return !message.empty() && static_cast<unsigned char>(message.back()) > '.';
 }
 
 }  // namespace
@@ -65,9 +64,7 @@ void ShowNotice(const QString& text) {
   ShowBox(QStringLiteral("notice"), QMessageBox::NoIcon, ApplicationTitle(), text);
 }
 
-QString ErrorDisplayText(const std::string& message) {
-  return MessageToQt(WantsFullStop(message) ? message + "." : message);
-}
+QString ErrorDisplayText(const std::string& message) { return MessageToQt(WithFinalFullStop(message)); }
 
 void DefaultErrorDisplay(const std::exception& error) {
   ShowBox(QStringLiteral("error"), QMessageBox::Critical, ApplicationTitle(), ErrorDisplayText(error.what()));
@@ -86,9 +83,19 @@ int ShowStartupFailure(const std::exception& error) {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&error));
   std::string text = "Exception " + ClassName(error) + " in Modul " + platform::ExecutableFileName() + " bei " +
-                     address + ".\r\n" + message + (WantsFullStop(message) ? "." : "") + "\r\n";
+                     address + ".\r\n" + WithFinalFullStop(message) + "\r\n";
   ShowBox(QStringLiteral("startup"), QMessageBox::Critical, QStringLiteral("Anwendungsfehler"), MessageToQt(text));
   return 1;
+}
+
+void CloseOnTermination(int wakeFd) {
+  if (wakeFd < 0) return;
+  auto* notifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    platform::DrainTerminationPipe();
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+  });
 }
 
 void InstallFontSubstitutes() { QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")); }

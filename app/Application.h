@@ -33,6 +33,11 @@ void RunHandler(const std::function<void()>& handler);
 // the exit code 1.
 int ShowStartupFailure(const std::exception& error);
 
+// A termination request (see platform/Termination) closes every window, the setup window
+// last, as the operator's own close would; the program then ends. wakeFd is the pipe that
+// InstallTerminationHandlers returned.
+void CloseOnTermination(int wakeFd);
+
 // Messages of the program's own are UTF-8; on screen a line break is LF alone.
 QString MessageToQt(const std::string& message);
 

@@ -86,6 +86,10 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
   return {};
 }
 
+std::string WithFinalFullStop(const std::string& message) {
+  return !message.empty() && static_cast<unsigned char>(message.back()) > '.' ? message + "." : message;
+}
+
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
   const std::string sentence = OperatorSentence(error.Codes(), context);
   return sentence.empty() ? error.Message() : sentence + "\n" + error.Message();

@@ -29,6 +29,10 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
 // error's text alone.
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context);
 
+// A message as the operator reads it: a "." is added when it is not empty and its last
+// character's code is above that of ".".
+std::string WithFinalFullStop(const std::string& message);
+
 // The sentences the placement by the server needs when a failure's codes alone do not say
 // which it is: the database exists but the server may not open it, or the server may not
 // create it where it was asked to.

@@ -108,6 +108,8 @@ std::string TSetupRun::StateFileNotWritableNotice() const {
 
 TSetupResult TSetupRun::Run(const TSetupInput& input) {
   if (TIniFile(StateFileName()).ReadString(kSection, "RUNSETUP", "FALSE") == "TRUE") return TSetupResult::AlreadyDone;
+  // A run that could not be recorded would place a database and then fail: say so first.
+  if (!StateFileWritable()) throw ESetupError(StateFileNotWritableNotice());
 
   const TDatabaseLocation location = LocateDatabase(input.database);
   if (location.kind == TDatabaseLocation::Kind::Invalid)

@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/dselectpfad.h"
 #include "platform/Executable.h"
+#include "platform/Termination.h"
 #include "ui_fmain.h"
 
 std::string PathFromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }
@@ -68,6 +69,7 @@ Tfmain::Tfmain(QWidget* parent)
   IBUser.SetUserID(0);
   IBUser.SetGroupID(0);
   IBUser.SetPassword(TCatalogue::kAppPassword);
+  Setup.StopRequested = [] { return platform::TerminationRequested(); };
   connect(ui_->BStart, &QPushButton::clicked, this, [this] { StartClicked(); });
   connect(ui_->BPfad, &QToolButton::clicked, this, [this] { RunHandler([this] { BPfadClick(); }); });
   qApp->installEventFilter(this);
@@ -105,7 +107,15 @@ void Tfmain::BStartClick() {
 
 void Tfmain::StartClicked() {
   dropInput_ = true;
-  RunHandler([this] { BStartClick(); });
+  try {
+    BStartClick();
+  } catch (const std::exception& e) {
+    // A run stopped because the program is being ended needs no box: the window closes.
+    if (platform::TerminationRequested())
+      close();
+    else
+      DefaultErrorDisplay(e);
+  }
   // Whatever the operator clicked or typed into this window while the run blocked it is
   // still queued: deliver it now, into the filter, so that it is not replayed as a new run.
   QCoreApplication::processEvents();

@@ -1,14 +1,38 @@
-// Program start: the application object, the two windows, then the message loop until the
-// setup window closes. No argument is read but the program's own path.
+// Program start. Without arguments: the application object, the two windows, then the
+// message loop until the setup window closes. With --unattended (or --help, --version): the
+// same setup run without a window or a display (Unattended).
+#include <QTimer>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "app/Application.h"
 #include "app/Startup.h"
+#include "app/Unattended.h"
 #include "app/dmain.h"
+#include "platform/Executable.h"
+#include "platform/Locale.h"
+#include "platform/Termination.h"
 
 int main(int argc, char** argv) {
+  // Before anything loads the client library, which chains its own handlers behind these.
+  const int wakeFd = platform::InstallTerminationHandlers();
+
+  const TCommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.mode != TCommandLine::Mode::Window) {
+    platform::UseUtf8CharacterSet();
+    return RunUnattended(line, platform::ExecutableFileName(), platform::ExecutableFolder(), std::cout, std::cerr);
+  }
+
   TApplication app(argc, argv);
+  platform::UseUtf8CharacterSet();  // after the application object, which sets the locale too
   InstallFontSubstitutes();
+  CloseOnTermination(wakeFd);
   TWindows windows;
   if (int code = CreateWindows(windows)) return code;
   windows.fmain->show();
+  Tfmain* fmain = windows.fmain.get();
+  QTimer::singleShot(0, fmain, [fmain] { RunHandler([fmain] { fmain->CheckStateFile(); }); });
   return app.exec();
 }

@@ -246,32 +246,49 @@ TEST_F(SetupRun, UnwritableStateFileStopsBeforeTheDoneMarker) {
   EXPECT_TRUE(fmain->isVisible());
 }
 
-TEST_F(SetupRun, UnwritableStateFileStopsBeforeTheServerSteps) {
-  std::ofstream(dir.Path() / "db" / "qor.gdb") << "data";
+TEST_F(SetupRun, UnwritableStateFileStopsTheRunBeforeAnythingIsPlaced) {
   std::ofstream(dir.Path() / "database.ini") << "[MAIN]\n";
   ::chmod((dir.Path() / "database.ini").c_str(), 0444);
   Click();
-  EXPECT_EQ(boxes, QStringList{QString::fromStdString("error:In " + folder + "database.ini kann nicht geschrieben werden.")});
-  EXPECT_EQ(Ini(), "[MAIN]\n");
-  EXPECT_EQ(serverSteps, 0);
-  EXPECT_TRUE(fmain->isVisible());
-}
-
-TEST_F(SetupRun, UnwritableStateFileAfterTheCopyKeepsTheCopyAndTheNextRunRecordsIt) {
-  std::ofstream(dir.Path() / "database.ini") << "";
-  ::chmod((dir.Path() / "database.ini").c_str(), 0444);
-  Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), kTemplateBytes);
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:QOR-Setup darf die Einstellungsdatei " + folder + "database.ini nicht schreiben", 0), 0u)
+      << boxes.first().toStdString();
+  EXPECT_FALSE(fs::exists(dir.Path() / "db" / "qor.gdb"));
+  EXPECT_TRUE(verified.empty());
   EXPECT_EQ(serverSteps, 0);
-  EXPECT_EQ(Ini(), "");
+  EXPECT_EQ(Ini(), "[MAIN]\n");
+  EXPECT_TRUE(fmain->isVisible());
 
-  // Writable again: the copy is found, and DATABASE is written all the same.
+  // Writable again: the next click completes.
   ::chmod((dir.Path() / "database.ini").c_str(), 0644);
   boxes.clear();
   Click();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), kTemplateBytes);
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\nRUNSETUP=TRUE\n");
+}
+
+TEST_F(SetupRun, ProgramFolderThatCannotTakeTheStateFileIsReportedAtStart) {
+  fmain->CheckStateFile();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  // A read-only state file, then a folder that takes no new file: both are refused, as the
+  // state file is replaced through a new file beside it. Root writes where modes forbid, so
+  // root gets a file without any write bit only.
+  std::ofstream(dir.Path() / "database.ini") << "";
+  ::chmod((dir.Path() / "database.ini").c_str(), 0444);
+  fmain->CheckStateFile();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString().rfind("notice:QOR-Setup darf die Einstellungsdatei " + folder + "database.ini nicht schreiben", 0), 0u)
+      << boxes.first().toStdString();
+  EXPECT_NE(boxes.first().indexOf(QStringLiteral("Anwendungsmenü")), -1);
+  if (::geteuid() != 0) {
+    ::chmod((dir.Path() / "database.ini").c_str(), 0644);
+    ::chmod(dir.Path().c_str(), 0555);
+    boxes.clear();
+    fmain->CheckStateFile();
+    EXPECT_EQ(boxes.size(), 1);
+    ::chmod(dir.Path().c_str(), 0755);
+  }
 }
 
 TEST_F(SetupRun, ServerStepFailureLeavesTheCopyAndTheKeyButNoMarker) {

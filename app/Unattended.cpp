@@ -1,0 +1,149 @@
+// The unattended mode: the command line, the login from the environment, and the setup run
+// reported line by line. Relies on the shared run (SetupRun) and its components; no Qt here,
+// so it runs without a display.
+#include "app/Unattended.h"
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <ostream>
+
+#include "app/SetupMessages.h"
+#include "app/SetupRun.h"
+#include "platform/Termination.h"
+#include "qor_version.h"
+
+namespace {
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The components of one unattended run, set up as the window sets up its own.
+struct TComponents {
+  TIBSecurityService users;
+  TIBRestoreService restore;
+  TCatalogue catalogue;
+  TComponents() {
+    for (TIBCustomService* service : {static_cast<TIBCustomService*>(&users), static_cast<TIBCustomService*>(&restore)}) {
+      service->SetServerName("localhost");
+      service->SetProtocol(TProtocol::TCP);
+      service->SetLoginPrompt(false);
+    }
+    users.SetSecurityAction(TSecurityAction::ActionAddUser);
+    users.SetUserName(TCatalogue::kAppUser);
+  }
+};
+
+}  // namespace
+
+TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
+  TCommandLine line;
+  bool unattended = false, sawDatabase = false, sawNoKeywords = false;
+  auto wrong = [&](std::string problem) {
+    line.mode = TCommandLine::Mode::Wrong;
+    line.problem = std::move(problem);
+    return line;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      line.mode = TCommandLine::Mode::Help;
+      return line;
+    }
+    if (a == "--version") {
+      line.mode = TCommandLine::Mode::Version;
+      return line;
+    }
+    if (a == "--unattended") {
+      unattended = true;
+    } else if (a == "--no-keywords") {
+      sawNoKeywords = true;
+      line.seedKeywords = false;
+    } else if (a == "--database" || StartsWith(a, "--database=")) {
+      if (sawDatabase) return wrong("--database ist mehrfach angegeben.");
+      sawDatabase = true;
+      if (a == "--database") {
+        if (i + 1 >= args.size()) return wrong("Nach --database fehlt der Name der Datenbank.");
+        line.database = args[++i];
+      } else {
+        line.database = a.substr(std::string("--database=").size());
+      }
+      if (line.database.empty()) return wrong("Der Name der Datenbank nach --database ist leer.");
+    } else {
+      return wrong("Unbekannte Angabe: " + a);
+    }
+  }
+  if (!unattended && (sawDatabase || sawNoKeywords)) return wrong("--database und --no-keywords gelten nur mit --unattended.");
+  line.mode = unattended ? TCommandLine::Mode::Unattended : TCommandLine::Mode::Window;
+  return line;
+}
+
+std::string UsageText(const std::string& program) {
+  return "Aufruf: " + program + " [--unattended [--database NAME] [--no-keywords]] [--help] [--version]\n"
+         "\n"
+         "Ohne Angaben öffnet sich das Fenster QOR-Setup.\n"
+         "\n"
+         "  --unattended     richtet die Datenbank ohne Fenster ein. Name und Passwort des\n"
+         "                   Firebird-Administrators kommen aus den Umgebungsvariablen ISC_USER\n"
+         "                   und ISC_PASSWORD.\n"
+         "  --database NAME  die Datenbank: ein vollständiger Pfad auf diesem Rechner oder ein\n"
+         "                   Name mit Server (Server:Pfad oder Server/Port:Pfad), zum Beispiel\n"
+         "                   localhost:/var/lib/firebird/3.0/data/qor.fdb. Vorgabe: db/qor.gdb\n"
+         "                   im Programmordner.\n"
+         "  --no-keywords    legt den Schlagwortkatalog nicht an.\n"
+         "  --help           zeigt diesen Text.\n"
+         "  --version        zeigt die Version.\n"
+         "\n"
+         "Rückgabewert: 0 eingerichtet, 1 ein Schritt ist fehlgeschlagen, 2 falscher Aufruf,\n"
+         "3 das Setup wurde schon ausgeführt.\n";
+}
+
+int RunUnattended(const TCommandLine& line, const std::string& program, const std::string& programFolder,
+                  std::ostream& out, std::ostream& err) {
+  switch (line.mode) {
+    case TCommandLine::Mode::Help:
+      out << UsageText(program);
+      return ueDone;
+    case TCommandLine::Mode::Version:
+      out << "qorsetup " << QOR_VERSION << "\n";
+      return ueDone;
+    case TCommandLine::Mode::Wrong:
+      err << line.problem << "\n\n" << UsageText(program);
+      return ueUsage;
+    case TCommandLine::Mode::Window:
+    case TCommandLine::Mode::Unattended:
+      break;
+  }
+
+  TSetupInput input;
+  input.adminName = Environment("ISC_USER");
+  input.adminPassword = Environment("ISC_PASSWORD");
+  input.seedKeywords = line.seedKeywords;
+  if (input.adminName.empty() || input.adminPassword.empty()) {
+    err << "Die Umgebungsvariablen ISC_USER und ISC_PASSWORD müssen Name und Passwort des "
+           "Firebird-Administrators enthalten.\n\n"
+        << UsageText(program);
+    return ueUsage;
+  }
+
+  try {
+    auto components = std::make_unique<TComponents>();
+    TSetupRun run(components->users, components->restore, components->catalogue);
+    run.programFolder = programFolder;
+    input.database = line.database.empty() ? run.DefaultDatabase() : line.database;
+    run.OnStep = [&out](const std::string& step) { out << step << "\n" << std::flush; };
+    run.StopRequested = [] { return platform::TerminationRequested(); };
+    if (run.Run(input) == TSetupResult::AlreadyDone) {
+      out << "Setup wurde schon ausgeführt\n";
+      return ueAlreadyDone;
+    }
+    return ueDone;
+  } catch (const std::exception& e) {
+    err << WithFinalFullStop(e.what()) << "\n";
+    return ueStepFailed;
+  }
+}
