@@ -14,6 +14,7 @@
 #include "db/IBIntf.h"
 #include "db/IBQuery.h"
 #include "db/IBUtils.h"
+#include "support/ServerEnv.h"
 
 // Debian's SOCI headers announce Boost support, which would pull in Boost headers this machine
 // need not have; the Boost conversions are header-only and unused here.
@@ -42,27 +43,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Login {
-  std::string user = "SYSDBA";
-  std::string password;
-};
+using Login = fbenv::Login;
 
 Login AdminLogin() {
-  Login login;
-  if (const char* u = std::getenv("QOR_FB_USER"); u && *u) login.user = u;
-  if (const char* p = std::getenv("QOR_FB_PASSWORD"); p && *p) {
-    login.password = p;
-    return login;
-  }
-  std::ifstream in("/etc/firebird/3.0/SYSDBA.password");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("ISC_PASSWORD=", 0) != 0) continue;
-    std::string v = line.substr(13);
-    while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-    login.password = v;
-  }
+  const Login& login = fbenv::Admin();
   if (login.password.empty()) throw std::runtime_error("no administrator password (set QOR_FB_PASSWORD)");
   return login;
 }
@@ -76,10 +60,7 @@ void Check(ISC_STATUS result) {
 class BenchDatabase {
 public:
   explicit BenchDatabase(const Login& login) : login_(login) {
-    char pattern[] = "/tmp/qor-query-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    chmod(dir_.c_str(), 0777);
+    dir_ = fbenv::MakeServerFolder("qor-query-bench");
     name_ = "localhost:" + (dir_ / "bench.fdb").string();
     const std::string create = "CREATE DATABASE '" + name_ + "' USER '" + login.user + "' PASSWORD '" +
                                login.password + "' PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252";

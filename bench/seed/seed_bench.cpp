@@ -15,10 +15,10 @@
 #include "keywords/DatabaseName.h"
 #include "keywords/SeedTree.h"
 #include "keywords/uhilf.h"
+#include "support/ServerEnv.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,20 +33,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh copy of the template in a folder the server (user firebird) can write into.
+// A fresh copy of the template in a folder that its owner and the server (user firebird)
+// may use, and nobody else.
 class FreshCopy {
 public:
-  FreshCopy() {
-    std::string templ = (fs::temp_directory_path() / "qorbench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) {
-      std::perror("mkdtemp");
-      std::exit(2);
-    }
-    dir_ = templ;
-    ::chmod(dir_.c_str(), 0777);
-    path_ = dir_ / "seed.gdb";
+  FreshCopy() : dir_(fbenv::MakeServerFolder("qorbench")), path_(dir_ / "seed.gdb") {
     fs::copy_file(QOR_TEMPLATE_DB, path_);
-    ::chmod(path_.c_str(), 0666);
+    fbenv::GrantServer(path_);
   }
   ~FreshCopy() {
     std::error_code ec;
@@ -142,9 +135,8 @@ std::string IsqlScript(const std::string& path) {
 std::uint64_t SeedWithIsql(const FreshCopy& copy) {
   const fs::path script = copy.Dir() / "seed.sql";
   std::ofstream(script, std::ios::binary) << IsqlScript(copy.Path());
-  const std::string command = "isql-fb -q -bail -i '" + script.string() + "' >/dev/null";
-  const int rc = std::system(command.c_str());
-  Check(rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) == 0, "(c) isql-fb failed");
+  const fbenv::RunResult r = fbenv::Run({"isql-fb", "-q", "-bail", "-i", script.string()});
+  Check(r.status == 0, "(c) isql-fb failed");
   return 0;
 }
 

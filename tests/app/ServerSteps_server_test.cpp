@@ -16,25 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool QorExists() {
-  fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
-  std::string out = fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                                    fbtest::AdminPassword() +
-                                    "';\nSELECT 'FOUND' || COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = 'QOR';\n");
-  return out.find("FOUND1") != std::string::npos;
-}
-
-void DropQor() {
-  if (!QorExists()) return;
-  fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
-  fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                  fbtest::AdminPassword() + "';\nDROP USER QOR;\nCOMMIT;\n");
-}
-
 // Counts in the database, read as the application user (which also proves its password).
 std::string CountsAsQor(const fs::path& database) {
-  return fbtest::RunIsql("CONNECT '" + fbtest::ServerName(database) +
-                         "' USER 'QOR' PASSWORD 'kurbelrad';\n"
+  return fbtest::RunIsql(fbtest::IsqlConnectAs(fbtest::ServerName(database), "QOR", "kurbelrad") +
                          "SELECT 'W=' || COUNT(*) FROM WOERTER;\n"
                          "SELECT 'S=' || COUNT(*) FROM SCHLUESSEL;\n"
                          "SELECT 'R=' || COUNT(*) FROM SCHLUESSEL WHERE KEYRUBRIKID IS NULL;\n");
@@ -48,13 +32,15 @@ protected:
     fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
   }
   std::filesystem::path Database() const { return dir.Path() / "db" / "qor.gdb"; }
+
+  fbtest::AppUser qor;
 };
 
 TEST_F(ServerSteps, FullRunAddsTheUserSeedsTheCatalogueAndMarksDone) {
-  DropQor();
+  qor.Drop();
   Click();
   ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-  EXPECT_TRUE(QorExists());
+  EXPECT_TRUE(fbtest::AppUser::Exists());
   std::string counts = CountsAsQor(Database());
   EXPECT_NE(counts.find("W=68"), std::string::npos) << counts;
   EXPECT_NE(counts.find("S=68"), std::string::npos) << counts;
@@ -66,9 +52,7 @@ TEST_F(ServerSteps, FullRunAddsTheUserSeedsTheCatalogueAndMarksDone) {
 }
 
 TEST_F(ServerSteps, ExistingUserIsKeptAndTheRunSucceeds) {
-  if (!QorExists()) fbtest::RunIsql(
-      "CONNECT '" + fbtest::TempDatabase(fbtest::TempDatabase::Kind::EmptyDialect3).Name() + "' USER '" +
-      fbtest::AdminUser() + "' PASSWORD '" + fbtest::AdminPassword() + "';\nCREATE USER QOR PASSWORD 'kurbelrad';\nCOMMIT;\n");
+  qor.SetPassword("kurbelrad");
   Click();
   ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
   EXPECT_NE(CountsAsQor(Database()).find("S=68"), std::string::npos);
@@ -117,21 +101,21 @@ TEST_F(ServerSteps, WrongAdministratorNameCanBeCorrected) {
 TEST_F(ServerSteps, RefusedUserAddLogsOutSoTheNextClickCanLogIn) {
   // An ordinary user may log in to the service manager but not add users.
   fbtest::TempUser plain("QORSETUP_PLAIN", "plainpw");
-  DropQor();
+  qor.Drop();
   fmain->Controls().EName->setText(QString::fromStdString(plain.Name()));
   fmain->Controls().EPasswd->setText(QString::fromStdString(plain.Password()));
   Click();
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_EQ(boxes.first().left(6), QStringLiteral("error:"));
   EXPECT_FALSE(fmain->IBUser.Active());
-  EXPECT_FALSE(QorExists());
+  EXPECT_FALSE(fbtest::AppUser::Exists());
 
   fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
   fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
   boxes.clear();
   Click();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-  EXPECT_TRUE(QorExists());
+  EXPECT_TRUE(fbtest::AppUser::Exists());
 }
 
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {

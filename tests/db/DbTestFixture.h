@@ -86,8 +86,7 @@ inline void Login(TIBDatabase& db, const std::string& name, const std::string& u
 
 // The isql line that connects to the file as the administrator.
 inline std::string IsqlConnect(const fbtest::TempDatabase& file) {
-  return "CONNECT '" + file.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" + fbtest::AdminPassword() +
-         "';\n";
+  return fbtest::IsqlConnect(file.Name());
 }
 
 // Creates table T (N INTEGER) in the file.

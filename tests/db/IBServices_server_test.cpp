@@ -34,9 +34,7 @@ public:
   AddedUser() : name_(UniqueUserName()) {}
   ~AddedUser() {
     if (!present_) return;
-    fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
-    fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                    fbtest::AdminPassword() + "';\nDROP USER " + name_ + ";\nCOMMIT;\n");
+    fbtest::RunUserSql("DROP USER " + name_ + ";");
   }
   const std::string& Name() const { return name_; }
   void Deleted() { present_ = false; }

@@ -20,9 +20,7 @@ using Row = std::map<std::string, std::string>;
 // Runs one select as the administrator and returns its rows, column alias → value as isql
 // prints it in list mode ("<null>" for NULL, hex digits for OCTETS texts).
 std::vector<Row> Query(const fbtest::TempDatabase& db, const std::string& select) {
-  const std::string out = fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() +
-                                          "' PASSWORD '" + fbtest::AdminPassword() +
-                                          "';\nSET LIST ON;\n" + select + ";\n");
+  const std::string out = fbtest::RunIsql(fbtest::IsqlConnect(db.Name()) + "SET LIST ON;\n" + select + ";\n");
   std::vector<Row> rows;
   std::istringstream in(out);
   std::string line;
@@ -69,21 +67,19 @@ std::vector<Row> WordRows(const fbtest::TempDatabase& db, const std::string& wor
                    Hex(word) + "'");
 }
 
-// The application user must exist on the server; it is shared with the other tests and the
-// setup, so it is made when missing and otherwise left exactly as it is.
-void EnsureApplicationUser() {
-  fbtest::TempDatabase db(fbtest::TempDatabase::Kind::EmptyDialect3);
-  fbtest::RunIsql("CONNECT '" + db.Name() + "' USER '" + fbtest::AdminUser() + "' PASSWORD '" +
-                  fbtest::AdminPassword() +
-                  "';\nSET TERM ^;\nEXECUTE BLOCK AS BEGIN\n"
-                  "  IF (NOT EXISTS(SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = 'QOR')) THEN\n"
-                  "    EXECUTE STATEMENT 'CREATE USER QOR PASSWORD ''kurbelrad''';\n"
-                  "END^\nSET TERM ;^\nCOMMIT;\n");
-}
+// The application user, logging in with the application's password for the length of a
+// test; given back as it was found.
+class ApplicationUser {
+public:
+  ApplicationUser() { qor_.SetPassword("kurbelrad"); }
+
+private:
+  fbtest::AppUser qor_;
+};
 
 class CatalogueServer : public testing::Test {
 protected:
-  static void SetUpTestSuite() { EnsureApplicationUser(); }
+  ApplicationUser qor;
 
   // Connects the catalogue's connection the way the seed step does.
   void Connect() {
@@ -325,7 +321,7 @@ StoredTree ReadTree(const fbtest::TempDatabase& db) {
 }
 
 TEST(CatalogueSeed, WritesTheWholeTreeOnceAndFindsItAgain) {
-  EnsureApplicationUser();
+  ApplicationUser qor;
   fbtest::TempDatabase db;
   TCatalogue catalogue;
   // The path as the operator types it; the seed reaches it through the local server.
@@ -363,7 +359,7 @@ TEST(CatalogueSeed, WritesTheWholeTreeOnceAndFindsItAgain) {
 }
 
 TEST(CatalogueSeed, AFailedConnectRaises) {
-  EnsureApplicationUser();
+  ApplicationUser qor;
   fbtest::TempDir dir;
   TCatalogue catalogue;
   EXPECT_THROW(catalogue.SeedKeywords((dir.Path() / "missing.gdb").string()), EIBError);

@@ -1,29 +1,34 @@
-// Test fixtures for everything that talks to the local Firebird server: the administrator's
-// login, temporary folders the server may write into, and throw-away databases (a fresh
-// copy of the project's template, or an empty one of a chosen dialect). Each fixture removes
-// what it made when it goes out of scope.
+// Test fixtures for everything that talks to the local Firebird server, over the framework-
+// free environment of ServerEnv: the administrator's login, isql scripts, folders the server
+// may use (and no other local user), throw-away databases and server users, and the
+// application user QOR in a known state. Each fixture removes what it made when it goes out
+// of scope; a failure to do so fails the test.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "support/ServerEnv.h"
+
 namespace fbtest {
 
-// The server's administrator, from QOR_FB_USER / QOR_FB_PASSWORD when set (scripts/test.sh
-// sets them), else from the Debian package's password file. Fails the test when neither
-// is available.
+// The server's administrator (see fbenv::Admin). A missing password fails the test.
 std::string AdminUser();
 std::string AdminPassword();
 
 // "localhost:" + path: the local server over loopback, never the in-process engine.
 std::string ServerName(const std::filesystem::path& path);
 
-// Runs an isql-fb script over the local server as the administrator; returns its output
-// (stdout and stderr). Fails the test when isql-fb exits non-zero.
+// Runs an isql-fb script logged in as the administrator (see fbenv::Isql); returns its
+// output. Fails the test when isql-fb exits non-zero.
 std::string RunIsql(const std::string& script);
 
-// A fresh folder under the system's temp folder that the server (user firebird) can
-// traverse and write into; removed with everything in it at the end.
+// The isql line that connects to the database as the administrator, or as another user.
+std::string IsqlConnect(const std::string& databaseName);
+std::string IsqlConnectAs(const std::string& databaseName, const std::string& user, const std::string& password);
+
+// A fresh folder that its owner and the server (user firebird) may enter and write, and no
+// other local user; removed with everything in it at the end.
 class TempDir {
 public:
   TempDir();
@@ -50,6 +55,10 @@ private:
   std::filesystem::path path_;
 };
 
+// Runs SQL of the security database (CREATE USER, DROP USER ...) as the administrator,
+// through a throw-away database.
+std::string RunUserSql(const std::string& statements);
+
 // Creates a server user (removed again at the end); for tests that log in as someone
 // other than the administrator.
 class TempUser {
@@ -66,7 +75,28 @@ private:
   std::string password_;
 };
 
-// The template database the build made (bin/db/emtpy.gdb).
+// The application's server user QOR, put into the state a test needs and given back as it
+// was found at the end: dropped when it was absent, else present again with the
+// application's password (the only one QOR ever has outside a test).
+class AppUser {
+public:
+  enum class State { Absent, Present };
+  AppUser();
+  ~AppUser();
+  AppUser(const AppUser&) = delete;
+  AppUser& operator=(const AppUser&) = delete;
+
+  static bool Exists();
+  void Drop();
+  // Creates QOR, or changes its password, so that it logs in with `password`.
+  void SetPassword(const std::string& password);
+
+private:
+  State found_;
+};
+
+// The template database the build made (bin/db/emtpy.gdb), and its backup (emtpy.fbk).
 std::filesystem::path TemplateDatabase();
+std::filesystem::path TemplateBackup();
 
 }  // namespace fbtest
