@@ -80,7 +80,9 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
                        isc_net_event_connect_err, isc_net_event_listen_err}))
     return ServerUnreachable(c);
   if (codes.HasEngine({isc_io_write_err, isc_gbak_disk_space_ex})) return NoSpaceLeft(c);
-  // A read-only file, or one the server may open but not change.
+  if (!c.opening) return {};
+  // A file the server may open but not change (read-only), or one closed to it. Only an
+  // open can say so: later, the same codes concern rights on objects inside the database.
   if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
   if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
   return {};

@@ -20,6 +20,7 @@ struct TFailureContext {
   std::string server;     // the server as the operator named it ("localhost" for a local file)
   std::string file;       // the database the server was to open or write, when there is one
   bool fileIsHere = false;  // the file is on this machine and exists
+  bool opening = true;      // the call opened the database (a refusal then concerns the file)
 };
 
 // The sentence for a failure the operator can act on; empty for any other.

@@ -283,7 +283,9 @@ void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInp
       try {
         std::rethrow_exception(first);
       } catch (const EIBError& e) {
-        reason = ExplainFailure(e, AppUserContext(location, input));
+        TFailureContext context = AppUserContext(location, input);
+        context.opening = false;
+        reason = ExplainFailure(e, context);
       } catch (const std::exception& e) {
         reason = e.what();
       }

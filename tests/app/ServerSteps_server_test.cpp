@@ -118,6 +118,29 @@ TEST_F(ServerSteps, RefusedUserAddLogsOutSoTheNextClickCanLogIn) {
   EXPECT_TRUE(fbtest::AppUser::Exists());
 }
 
+TEST_F(ServerSteps, FailedClicksLeaveNoAttachmentOnTheServer) {
+  // An ordinary server user may log in to the service manager but not add users: every
+  // click fails at the add request, after the service manager has been attached.
+  fbtest::TempUser plain("QORSETUP_PLAIN", "plainpw");
+  qor.Drop();
+  fmain->Controls().EName->setText(QString::fromStdString(plain.Name()));
+  fmain->Controls().EPasswd->setText(QString::fromStdString(plain.Password()));
+  fmain->Controls().CSchlagworte->setChecked(false);
+  // The copy of an earlier run; this user may open it, as any server user may.
+  std::ofstream(Database(), std::ios::binary) << Slurp(fbtest::TemplateDatabase());
+  ASSERT_TRUE(platform::GrantServerAccess(Database().string()));
+  const int before = fbtest::ConnectionsToServer();
+  for (int click = 0; click < 3; ++click) {
+    boxes.clear();
+    Click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_NE(boxes.first().indexOf(QStringLiteral("PLG$SRP")), -1) << boxes.first().toStdString();
+    EXPECT_FALSE(fmain->IBUser.Active());
+  }
+  EXPECT_EQ(fbtest::ConnectionsToServer(), before);
+  EXPECT_FALSE(fbtest::AppUser::Exists());
+}
+
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
   fmain->Controls().CSchlagworte->setChecked(false);
   Click();

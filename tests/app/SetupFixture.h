@@ -27,7 +27,7 @@ inline std::string Slurp(const std::filesystem::path& file) {
 }
 
 class SetupFixture : public ::testing::Test {
-protected:
+public:
   // templateBytes: the content of the folder's template database.
   void StartWindow(const std::string& templateBytes) {
     qttest::App();

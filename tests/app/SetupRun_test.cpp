@@ -341,4 +341,18 @@ TEST_F(SetupRun, BusyPointerWhileItRunsAndClicksMeanwhileAreNotReplayed) {
   EXPECT_EQ(serverSteps, 2);
 }
 
+TEST_F(SetupRun, AStopRequestEndsTheRunAtTheNextStepAndKeepsWhatIsDone) {
+  // The program is being ended right after the database was placed.
+  bool stop = false;
+  fmain->Setup.OnStep = [&](const std::string&) { stop = true; };
+  fmain->Setup.StopRequested = [&] { return stop; };
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Das Setup wurde abgebrochen, weil das Programm beendet wird.", 0), 0u)
+      << boxes.first().toStdString();
+  EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), kTemplateBytes);
+  EXPECT_FALSE(IniExists());
+  EXPECT_EQ(serverSteps, 0);
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -118,6 +121,40 @@ void AppUser::Drop() {
 
 void AppUser::SetPassword(const std::string& password) {
   RunUserSql((Exists() ? "ALTER USER QOR PASSWORD " : "CREATE USER QOR PASSWORD ") + IsqlQuoted(password) + ";");
+}
+
+void StopServer() {
+  const fbenv::RunResult r = fbenv::Run({std::string(QOR_SOURCE_DIR) + "/scripts/fb-stop.sh"});
+  if (r.status != 0) ADD_FAILURE() << "fb-stop.sh failed (" << r.status << "):\n" << r.output;
+}
+
+void StartServer() {
+  const fbenv::RunResult r = fbenv::Run({std::string(QOR_SOURCE_DIR) + "/scripts/fb-start.sh"});
+  if (r.status != 0) ADD_FAILURE() << "fb-start.sh failed (" << r.status << "):\n" << r.output;
+}
+
+int ConnectionsToServer() {
+  // The socket inodes this process holds ...
+  std::set<std::string> mine;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind("socket:[", 0) == 0) mine.insert(target.substr(8, target.size() - 9));
+  }
+  // ... that the kernel lists as established (state 01) to port 3050 (0BEA).
+  int count = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state == "01" && remote.size() > 5 && remote.substr(remote.size() - 4) == "0BEA" && mine.count(inode)) ++count;
+    }
+  }
+  return count;
 }
 
 fs::path TemplateDatabase() { return QOR_TEMPLATE_DB; }

@@ -95,6 +95,23 @@ private:
   State found_;
 };
 
+// Stops and starts the local server with the project's scripts (scripts/fb-stop.sh,
+// scripts/fb-start.sh). A test that stops it holds a ServerRunning, which starts it again at
+// the end whatever happened. Only for tests that run alone (*_serial_test.cpp).
+void StopServer();
+void StartServer();
+class ServerRunning {
+public:
+  ServerRunning() = default;
+  ~ServerRunning() { StartServer(); }
+  ServerRunning(const ServerRunning&) = delete;
+  ServerRunning& operator=(const ServerRunning&) = delete;
+};
+
+// The connections this process holds open to the local server (established TCP connections
+// to port 3050): every attachment, to a database or a service manager, is one of them.
+int ConnectionsToServer();
+
 // The template database the build made (bin/db/emtpy.gdb), and its backup (emtpy.fbk).
 std::filesystem::path TemplateDatabase();
 std::filesystem::path TemplateBackup();
