@@ -141,6 +141,25 @@ TEST_F(ServerSteps, FailedClicksLeaveNoAttachmentOnTheServer) {
   EXPECT_FALSE(fbtest::AppUser::Exists());
 }
 
+TEST_F(ServerSteps, ACopyInAFolderClosedToTheServerIsRemovedAndNotRecorded) {
+  // A private folder: its owner may write there, the server's user may not enter it.
+  const fs::path closed = dir.Path() / "privat";
+  fs::create_directory(closed);
+  ::chmod(closed.c_str(), 0700);
+  const fs::path database = closed / "qor.gdb";
+  fmain->Controls().EDBPfad->setText(QString::fromStdString(database.string()));
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Der Firebird-Server auf diesem Rechner darf die Datenbankdatei „" +
+                                                  database.string() + "“ nicht öffnen. Der Server läuft als Benutzer firebird",
+                                              0),
+            0u)
+      << boxes.first().toStdString();
+  EXPECT_FALSE(fs::exists(database));
+  EXPECT_FALSE(IniExists());
+  EXPECT_TRUE(fmain->isVisible());
+}
+
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
   fmain->Controls().CSchlagworte->setChecked(false);
   Click();
