@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 #include "platform/FileCopy.h"
@@ -158,6 +159,21 @@ TEST_F(ServerSteps, ACopyInAFolderClosedToTheServerIsRemovedAndNotRecorded) {
   EXPECT_FALSE(fs::exists(database));
   EXPECT_FALSE(IniExists());
   EXPECT_TRUE(fmain->isVisible());
+}
+
+TEST_F(ServerSteps, ANameWithServerAndPortIsPlacedByThatServer) {
+  // The server named by address and port, as a server on another host is named.
+  const std::string path = "/var/lib/firebird/3.0/data/qortest-" + std::to_string(::getpid()) + ".fdb";
+  const std::string typed = "127.0.0.1/3050:" + path;
+  fmain->Controls().EDBPfad->setText(QString::fromStdString(typed));
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(fmain->IBUser.ServiceName(), "127.0.0.1/3050:service_mgr");
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + typed + "\nRUNSETUP=TRUE\n");
+  const std::string counts = fbtest::RunIsql(fbtest::IsqlConnectAs(typed, "QOR", "kurbelrad") +
+                                             "SELECT 'S=' || COUNT(*) FROM SCHLUESSEL;\n");
+  EXPECT_NE(counts.find("S=68"), std::string::npos) << counts;
+  fbtest::RunIsql(fbtest::IsqlConnect(typed) + "DROP DATABASE;\n");
 }
 
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {

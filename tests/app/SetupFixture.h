@@ -28,12 +28,14 @@ inline std::string Slurp(const std::filesystem::path& file) {
 
 class SetupFixture : public ::testing::Test {
 public:
-  // templateBytes: the content of the folder's template database.
+  // templateBytes: the content of the folder's template database; its backup is the
+  // build's.
   void StartWindow(const std::string& templateBytes) {
     qttest::App();
     folder = dir.Path().string() + "/";
     std::filesystem::create_directory(dir.Path() / "db");
     std::ofstream(dir.Path() / "db" / "emtpy.gdb", std::ios::binary) << templateBytes;
+    std::filesystem::copy_file(fbtest::TemplateBackup(), dir.Path() / "db" / "emtpy.fbk");
     fmain = std::make_unique<Tfmain>();
     fmain->SetProgramFolder(folder);
     fmain->FormCreate();
