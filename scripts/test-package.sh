@@ -59,6 +59,7 @@ qor_user_exists() {
 }
 
 work=$(mktemp -d)
+served=
 bus_pid=
 polkit_pid=
 qor_existed=unknown
@@ -80,9 +81,19 @@ stop_bus() {
   fi
 }
 
+# Drops the database the server placed, through the server.
+drop_served() {
+  local out
+  [ -n "$served" ] && [ -e "$served" ] || return 0
+  out=$(printf 'DROP DATABASE;\n' | isql-fb -q -bail "localhost:$served" 2>&1) ||
+    fail "Die Datenbank $served lässt sich nicht löschen: $out"
+  [ ! -e "$served" ] || fail "$served ist nach DROP DATABASE noch da."
+}
+
 cleanup() {
   local rc=$?
   set +e
+  (drop_served)
   stop_bus
   if [ "$(package_state)" != not-installed ]; then
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qorsetup >/dev/null 2>&1
@@ -195,27 +206,87 @@ grep -Eq "implicit active: +auth_admin_keep$" "$work/pkaction.log" ||
 stop_bus
 
 step "Programm ohne Fenster gegen den Server"
-# No display: the run without a window must not need one.
+# No display: the run without a window must not need one. Standard output (one line per
+# step) and standard error (the failures) are checked apart. Any further arguments of run
+# are the program's; RUN_AS and RUN_ENV (NAME=value ...) change who runs it and with what.
 run() {
-  local rc=0
-  env -u DISPLAY -u WAYLAND_DISPLAY "$exe" "$@" </dev/null >"$work/run.log" 2>&1 || rc=$?
+  local rc=0 as=()
+  [ -z "${RUN_AS:-}" ] || as=(setpriv --reuid="$RUN_AS" --regid="$(id -g "$RUN_AS")" --init-groups)
+  # shellcheck disable=SC2086
+  "${as[@]}" env -u DISPLAY -u WAYLAND_DISPLAY ${RUN_ENV:-} "$exe" "$@" </dev/null >"$work/run.out" 2>"$work/run.err" || rc=$?
   echo "$rc"
 }
-rc=$(run --version)
-[ "$rc" -eq 0 ] && grep -qF "$version" "$work/run.log" || fail_with "$work/run.log" "--version endet mit $rc oder nennt die Paketversion $version nicht."
-rc=$(run --unattended --gibt-es-nicht)
-[ "$rc" -eq 2 ] || fail_with "$work/run.log" "Ein unbekanntes Argument endet mit $rc statt 2."
-[ ! -e "$ini" ] && [ ! -e "$database" ] || fail "Ein Aufruf mit falschem Argument hat $ini oder $database angelegt."
+# Shows both outputs when a check on a run fails.
+fail_run() {
+  {
+    echo "--- Standardausgabe:"
+    cat "$work/run.out"
+    echo "--- Standardfehler:"
+    cat "$work/run.err"
+  } >&2
+  fail "$@"
+}
+# nothing_placed WHAT: the program folder holds what the package put there, nothing else.
+nothing_placed() {
+  [ "$(find "$dir" | sort)" = "$expected" ] || fail "$1 hat etwas angelegt: $(find "$dir" | sort | tr '\n' ' ')"
+}
 
-rc=$(run --unattended)
-[ "$rc" -eq 0 ] || fail_with "$work/run.log" "qorsetup --unattended endet mit $rc statt 0."
+rc=$(run --version)
+[ "$rc" -eq 0 ] && [ "$(cat "$work/run.out")" = "qorsetup $version" ] && [ ! -s "$work/run.err" ] ||
+  fail_run "--version endet mit $rc oder nennt nicht genau die Paketversion $version."
+
+rc=$(run --unattended --gibt-es-nicht)
+[ "$rc" -eq 2 ] && [ ! -s "$work/run.out" ] && grep -qF -- '--gibt-es-nicht' "$work/run.err" &&
+  grep -q '^Aufruf: qorsetup ' "$work/run.err" ||
+  fail_run "Ein unbekanntes Argument endet mit $rc statt 2 oder nennt es und den Aufruf nicht auf Standardfehler."
+nothing_placed "Ein Aufruf mit falschem Argument"
+
+rc=$(RUN_ENV="-u ISC_PASSWORD" run --unattended)
+[ "$rc" -eq 2 ] && [ ! -s "$work/run.out" ] && grep -q 'ISC_PASSWORD' "$work/run.err" ||
+  fail_run "Ohne ISC_PASSWORD endet der Lauf mit $rc statt 2 oder nennt die Variable nicht."
+nothing_placed "Ein Lauf ohne Passwort"
+
+# Without pkexec or root the program may not write its folder: it says so before placing
+# anything, and before any login, so the administrator's password stays with root.
+rc=$(RUN_AS=nobody RUN_ENV="ISC_PASSWORD=nicht-gebraucht" run --unattended)
+[ "$rc" -eq 1 ] && grep -qF "QOR-Setup darf die Einstellungsdatei $ini nicht schreiben" "$work/run.err" ||
+  fail_run "Als gewöhnlicher Benutzer endet der Lauf mit $rc statt 1 oder nennt die Einstellungsdatei nicht."
+nothing_placed "Ein Lauf als gewöhnlicher Benutzer"
+
+# The server places the database from the package's backup: a file of its own user in its
+# own folder. That database is dropped again, and the state file goes with it, so that the
+# run below starts afresh.
+served=/var/lib/firebird/3.0/data/qorsetup-pakettest-$$.fdb
+[ ! -e "$served" ] || fail "$served gibt es schon."
+rc=$(run --unattended --database "localhost:$served" --no-keywords)
+[ "$rc" -eq 0 ] && [ ! -s "$work/run.err" ] ||
+  fail_run "Die Platzierung durch den Server endet mit $rc statt 0."
+[ "$(head -n 1 "$work/run.out")" = "Datenbank localhost:$served vom Server angelegt." ] &&
+  [ "$(tail -n 1 "$work/run.out")" = "Setup abgeschlossen." ] ||
+  fail_run "Die Platzierung durch den Server meldet ihre Schritte nicht."
+[ "$(stat -c '%U' "$served")" = firebird ] || fail "$served gehört $(stat -c '%U' "$served"), nicht dem Server."
+grep -qx "DATABASE=localhost:$served" "$ini" || fail "$ini nennt die Datenbank des Servers nicht: $(tr '\n' ' ' <"$ini")"
+drop_served
+rm -f "$ini"
+nothing_placed "Die Platzierung durch den Server"
+
+# As root through pkexec or sudo, whose locale is often C: the program's German texts and
+# umlauts must come through all the same.
+rc=$(RUN_ENV="LC_ALL=C" run --unattended)
+[ "$rc" -eq 0 ] && [ ! -s "$work/run.err" ] || fail_run "qorsetup --unattended endet mit $rc statt 0."
+user_line="Server-Benutzer QOR ist vorhanden."
+[ "$qor_existed" = yes ] || user_line="Server-Benutzer QOR angelegt."
+[ "$(cat "$work/run.out")" = "$(printf '%s\n' "Datenbankvorlage nach $database kopiert." "$user_line" \
+  "Schlagwortkatalog eingetragen: 68 von 68 Einträgen." "Setup abgeschlossen.")" ] ||
+  fail_run "qorsetup --unattended meldet nicht jeden Schritt in einer Zeile."
 grep -qx 'RUNSETUP=TRUE' "$ini" && grep -qx "DATABASE=$database" "$ini" ||
   fail "$ini hält den Lauf nicht fest: $(tr '\n' ' ' <"$ini" 2>/dev/null)"
 [ "$(stat -c '%G %a' "$database")" = "firebird 660" ] ||
   fail "$database: $(stat -c '%U:%G %a' "$database") statt Gruppe firebird, 660."
 qor_user_exists || fail "Nach dem Lauf gibt es den Serverbenutzer QOR nicht."
+# As the application user, whose login also goes through the environment.
 count=$(printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM SCHLUESSEL;\n' |
-  env -u ISC_USER -u ISC_PASSWORD isql-fb -q -bail -user QOR -password kurbelrad "localhost:$database" 2>&1) ||
+  ISC_USER=QOR ISC_PASSWORD=kurbelrad isql-fb -q -bail "localhost:$database" 2>&1) ||
   fail "isql-fb als QOR auf localhost:$database scheitert: $count"
 count=$(tr -d ' \n' <<<"$count")
 [ "$count" = 68 ] || fail "SCHLUESSEL hat $count Zeilen statt 68."
@@ -223,7 +294,8 @@ count=$(tr -d ' \n' <<<"$count")
 cp -p "$ini" "$work/database.ini"
 sha256sum "$database" >"$work/database.sum"
 rc=$(run --unattended)
-[ "$rc" -eq 3 ] || fail_with "$work/run.log" "Der zweite Lauf endet mit $rc statt 3 (Setup wurde schon ausgeführt)."
+[ "$rc" -eq 3 ] && [ "$(cat "$work/run.out")" = "Setup wurde schon ausgeführt" ] && [ ! -s "$work/run.err" ] ||
+  fail_run "Der zweite Lauf endet mit $rc statt 3 oder sagt nicht, dass das Setup schon ausgeführt wurde."
 cmp -s "$ini" "$work/database.ini" || fail "Der zweite Lauf hat $ini geändert."
 sha256sum -c --quiet "$work/database.sum" || fail "Der zweite Lauf hat $database geändert."
 world=$(find "$dir" -perm -o+w)

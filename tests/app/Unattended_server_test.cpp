@@ -1,0 +1,350 @@
+// The built program without a window, run as a provisioning script runs it: a program
+// folder of its own (the program, db/emtpy.gdb, db/emtpy.fbk), the login in ISC_USER and
+// ISC_PASSWORD, and then the exit status, standard output and standard error, the state
+// file, the database and what the server holds.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Unattended.h"
+#include "qor_version.h"
+#include "support/FbTestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Login { Admin, WrongPassword, NoUser, NoPassword };
+enum class Folder {
+  Fresh,          // the program and its template, nothing else
+  Done,           // a state file that says the setup was run
+  StateReadOnly,  // a state file the program may not write (as root: database.ini mode 0444)
+};
+enum class Qor { AsFound, Present, Absent };
+// Where the run's database must be afterwards; None: nowhere, and no copy left behind.
+enum class Placed { None, Here, Server };
+
+// In `args` and the expected texts: {folder} the program folder (with its "/"), {server} a
+// fresh database name on the local server, {db} the run's database as given (or the
+// default), {ini} the state file, {admin} the administrator's name.
+struct RunCase {
+  const char* name;
+  std::vector<std::string> args;
+  Login login = Login::Admin;
+  Folder folder = Folder::Fresh;
+  Qor qor = Qor::AsFound;
+  std::string subfolder = {};    // the program folder below the test's folder, when not empty
+  const char* locale = nullptr;  // LC_ALL of the run
+  int status = 0;
+  // Standard output line by line; "{usage}" alone: the usage text; "{any}" alone: not read.
+  std::vector<std::string> out = {};
+  std::string errStart = {};  // standard error begins with this; empty and no usage: it is empty
+  bool usage = false;    // standard error ends with the usage text
+  Placed placed = Placed::None;
+  int keywords = -1;     // rows in SCHLUESSEL, read as QOR; -1: not read
+  bool recorded = false;  // the state file names {db} and says RUNSETUP=TRUE; else it is as before
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kCopied = "Datenbankvorlage nach {db} kopiert.";
+const char* const kUserMade = "Server-Benutzer QOR angelegt.";
+const char* const kUserThere = "Server-Benutzer QOR ist vorhanden.";
+const char* const kSeeded = "Schlagwortkatalog eingetragen: 68 von 68 Einträgen.";
+const char* const kDone = "Setup abgeschlossen.";
+
+const RunCase kRuns[] = {
+    {.name = "Done",
+     .args = {"--unattended"},
+     .qor = Qor::Absent,
+     .out = {kCopied, kUserMade, kSeeded, kDone},
+     .placed = Placed::Here,
+     .keywords = 68,
+     .recorded = true},
+    // A script's locale is often C; the client library must still take the umlauts of the
+    // folder's name.
+    {.name = "DoneUnderTheCLocaleInAFolderWithUmlauts",
+     .args = {"--unattended"},
+     .qor = Qor::Present,
+     .subfolder = "Einrichtung für Prüfer",
+     .locale = "C",
+     .out = {kCopied, kUserThere, kSeeded, kDone},
+     .placed = Placed::Here,
+     .keywords = 68,
+     .recorded = true},
+    {.name = "AlreadyDone",
+     .args = {"--unattended"},
+     .folder = Folder::Done,
+     .status = 3,
+     .out = {"Setup wurde schon ausgeführt"}},
+    // The server refuses the check of the copy already: the copy goes, nothing is recorded.
+    {.name = "WrongAdministratorPassword",
+     .args = {"--unattended"},
+     .login = Login::WrongPassword,
+     .status = 1,
+     .out = {"{any}"},
+     .errStart = "Anmeldung als Administrator „{admin}“ bei dem Firebird-Server auf diesem Rechner abgelehnt: "
+                 "Name oder Passwort prüfen.\n"},
+    {.name = "NoIscUser", .args = {"--unattended"}, .login = Login::NoUser, .status = 2, .usage = true},
+    {.name = "NoIscPassword", .args = {"--unattended"}, .login = Login::NoPassword, .status = 2, .usage = true},
+    {.name = "UnknownOption",
+     .args = {"--unattended", "--gibt-es-nicht"},
+     .status = 2,
+     .errStart = "Unbekannte Angabe: --gibt-es-nicht\n",
+     .usage = true},
+    {.name = "StateFileNotWritable",
+     .args = {"--unattended"},
+     .folder = Folder::StateReadOnly,
+     .status = 1,
+     .errStart = "QOR-Setup darf die Einstellungsdatei {ini} nicht schreiben"},
+    // Another local file, given with "=": placed and recorded as given, no catalogue.
+    {.name = "NoKeywordsElsewhere",
+     .args = {"--unattended", "--database={folder}anderer Name.gdb", "--no-keywords"},
+     .qor = Qor::Present,
+     .out = {kCopied, kUserThere, kDone},
+     .placed = Placed::Here,
+     .keywords = 0,
+     .recorded = true},
+    {.name = "PlacedByTheServer",
+     .args = {"--unattended", "--database", "{server}"},
+     .qor = Qor::Present,
+     .out = {"Datenbank {db} vom Server angelegt.", kUserThere, kSeeded, kDone},
+     .placed = Placed::Server,
+     .keywords = 68,
+     .recorded = true},
+    {.name = "Help", .args = {"--help"}, .out = {"{usage}"}},
+    {.name = "Version", .args = {"--version"}, .out = {std::string("qorsetup ") + QOR_VERSION}},
+};
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Replace(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at = 0; (at = text.find(key, at)) != std::string::npos; at += value.size())
+    text.replace(at, key.size(), value);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string RandomName() {
+  std::mt19937_64 rng{std::random_device{}()};
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
+  return s;
+}
+
+// The files below a folder, relative to it.
+std::set<std::string> FilesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (!e.is_directory()) files.insert(fs::relative(e.path(), folder).string());
+  return files;
+}
+
+// A database the server made in its own folder, dropped through the server at the end.
+class ServerDatabase {
+public:
+  ServerDatabase() : path_("/var/lib/firebird/3.0/data/qortest-unattended-" + RandomName() + ".fdb") {}
+  ~ServerDatabase() {
+    if (!used_) return;
+    const fbenv::RunResult r = fbenv::Isql(fbenv::IsqlConnect(Name()) + "DROP DATABASE;\n");
+    // A run that failed before the restore left nothing to drop.
+    if (r.status != 0 && r.output.find("I/O error") == std::string::npos)
+      ADD_FAILURE() << "DROP DATABASE " << Name() << ":\n" << r.output;
+  }
+  ServerDatabase(const ServerDatabase&) = delete;
+  ServerDatabase& operator=(const ServerDatabase&) = delete;
+  std::string Name() {
+    used_ = true;
+    return fbenv::LocalName(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+private:
+  std::string path_;
+  bool used_ = false;
+};
+
+class UnattendedRun : public ::testing::TestWithParam<RunCase> {
+protected:
+  void SetUp() override {
+    // Each row gives the login itself (or leaves it out).
+    for (const char* name : {"ISC_USER", "ISC_PASSWORD"}) {
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+      ::unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  fbtest::TempDir dir;     // the program folder (or its parent)
+  fbtest::TempDir errDir;  // standard error of the run
+  ServerDatabase server;
+  fbtest::AppUser qor;
+
+private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {
+  const RunCase& c = GetParam();
+  const fs::path built = fs::path(QOR_RUN_DIR);
+  ASSERT_TRUE(fs::exists(built / "qorsetup")) << "build the program first";
+
+  // The program folder, as the package lays it out.
+  fs::path folderPath = dir.Path();
+  if (!c.subfolder.empty()) {
+    folderPath /= c.subfolder;
+    fs::create_directory(folderPath);
+  }
+  fs::create_directory(folderPath / "db");
+  fs::copy_file(built / "qorsetup", folderPath / "qorsetup");
+  fs::copy_file(built / "db" / "emtpy.gdb", folderPath / "db" / "emtpy.gdb");
+  fs::copy_file(built / "db" / "emtpy.fbk", folderPath / "db" / "emtpy.fbk");
+  const std::string folder = fs::canonical(folderPath).string() + "/";
+  const fs::path ini = folder + "database.ini";
+  if (c.folder == Folder::Done) std::ofstream(ini) << "[MAIN]\nDATABASE=" << folder << "db/qor.gdb\nRUNSETUP=TRUE\n";
+  bool folderLocked = false;
+  if (c.folder == Folder::StateReadOnly) {
+    if (::geteuid() == 0) {
+      // Root writes anywhere; a state file without write bits is refused all the same.
+      std::ofstream(ini) << "[MAIN]\n";
+      fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    } else {
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+      folderLocked = true;
+    }
+  }
+  const std::optional<std::string> iniBefore = fs::exists(ini) ? std::optional(Slurp(ini)) : std::nullopt;
+  const std::set<std::string> filesBefore = FilesBelow(folder);
+
+  if (c.qor == Qor::Absent) qor.Drop();
+  if (c.qor == Qor::Present) qor.SetPassword("kurbelrad");
+
+  std::string db = folder + "db/qor.gdb";
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    std::string a = Replace(c.args[i], "{folder}", folder);
+    if (a.find("{server}") != std::string::npos) a = Replace(a, "{server}", server.Name());
+    if (a.rfind("--database=", 0) == 0) db = a.substr(11);
+    if (i > 0 && c.args[i - 1] == "--database") db = a;
+    args.push_back(a);
+  }
+  auto expand = [&](const std::string& text) {
+    return Replace(Replace(Replace(Replace(text, "{db}", db), "{ini}", ini.string()), "{admin}", fbtest::AdminUser()),
+                   "{folder}", folder);
+  };
+
+  std::vector<std::string> env;
+  if (c.login != Login::NoUser) env.push_back("ISC_USER=" + fbtest::AdminUser());
+  if (c.login == Login::Admin || c.login == Login::NoUser) env.push_back("ISC_PASSWORD=" + fbtest::AdminPassword());
+  if (c.login == Login::WrongPassword) env.push_back("ISC_PASSWORD=" + fbtest::AdminPassword() + "-falsch");
+  if (c.locale) env.push_back(std::string("LC_ALL=") + c.locale);
+
+  // Standard error goes to a file of its own, standard output stays with the result.
+  const fs::path errFile = errDir.Path() / "stderr";
+  std::vector<std::string> argv = {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errFile.string(),
+                                   folder + "qorsetup"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const fbenv::RunResult r = fbenv::Run(argv, env);
+  const std::string out = r.output;
+  const std::string err = Slurp(errFile);
+  if (folderLocked) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+
+  EXPECT_EQ(r.status, c.status) << "stdout:\n" << out << "stderr:\n" << err;
+
+  const std::string usage = UsageText("qorsetup");
+  if (c.out == std::vector<std::string>{"{usage}"}) {
+    EXPECT_EQ(out, usage);
+  } else if (c.out == std::vector<std::string>{"{any}"}) {
+    EXPECT_EQ(out.find(kDone), std::string::npos) << out;
+  } else {
+    std::vector<std::string> expected;
+    for (const std::string& line : c.out) expected.push_back(expand(line));
+    EXPECT_EQ(Lines(out), expected) << out;
+  }
+
+  if (c.errStart.empty() && !c.usage) {
+    EXPECT_EQ(err, "");
+  }
+  EXPECT_EQ(err.rfind(expand(c.errStart), 0), 0u) << err;
+  if (c.usage) {
+    ASSERT_GT(err.size(), usage.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - usage.size()), usage) << err;
+  }
+
+  if (c.recorded) {
+    EXPECT_EQ(Slurp(ini), "[MAIN]\nDATABASE=" + db + "\nRUNSETUP=TRUE\n");
+  } else if (iniBefore) {
+    EXPECT_EQ(Slurp(ini), *iniBefore);
+  } else {
+    EXPECT_FALSE(fs::exists(ini));
+  }
+
+  std::set<std::string> filesAfter = FilesBelow(folder);
+  filesAfter.erase("database.ini");
+  std::set<std::string> filesExpected = filesBefore;
+  filesExpected.erase("database.ini");
+  switch (c.placed) {
+    case Placed::Here: {
+      filesExpected.insert(fs::relative(db, folder).string());
+      struct stat st {};
+      ASSERT_EQ(::stat(db.c_str(), &st), 0) << db;
+      // For its owner and the server only.
+      EXPECT_EQ(st.st_mode & 07, 0u) << std::oct << st.st_mode;
+      break;
+    }
+    case Placed::Server: {
+      struct stat st {};
+      if (::stat(server.Path().c_str(), &st) == 0) {
+        const passwd* fb = ::getpwnam("firebird");
+        ASSERT_NE(fb, nullptr);
+        EXPECT_EQ(st.st_uid, fb->pw_uid) << "the server's own file";
+      } else {
+        // The server's folder is closed to this user; the count below proves the file.
+        EXPECT_EQ(errno, EACCES) << server.Path();
+      }
+      break;
+    }
+    case Placed::None:
+      break;
+  }
+  // Nothing else appears, and nothing is left of a copy that failed.
+  EXPECT_EQ(filesAfter, filesExpected);
+
+  if (c.keywords >= 0) {
+    const std::string name = c.placed == Placed::Server ? db : fbtest::ServerName(db);
+    const std::string count = fbtest::RunIsql(fbtest::IsqlConnectAs(name, "QOR", "kurbelrad") +
+                                              "SELECT 'S=' || COUNT(*) || ';' FROM SCHLUESSEL;\n");
+    EXPECT_NE(count.find("S=" + std::to_string(c.keywords) + ";"), std::string::npos) << count;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnattendedRun, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
