@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/IBUtils.h"
+#include "platform/Exception.h"
 
 class EIniFileException : public Exception {
 public:

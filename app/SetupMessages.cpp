@@ -22,7 +22,8 @@ std::string ServerDative(const TFailureContext& c) {
   return IsLocalServer(c.server) ? "dem Firebird-Server auf diesem Rechner" : "dem Firebird-Server „" + c.server + "“";
 }
 
-const char* const kClickAgain = "klicken Sie dann erneut auf „Datenbank anlegen“.";
+// Said in the window and by the unattended mode alike, so it names no button.
+const char* const kClickAgain = "starten Sie das Setup dann erneut.";
 
 std::string AdminLoginRefused(const TFailureContext& c) {
   return "Anmeldung als Administrator „" + c.adminName + "“ bei " + ServerDative(c) +

@@ -124,7 +124,8 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
     if (VerifyDatabase) VerifyDatabase(location, input);
   } catch (...) {
     // A copy the server cannot open is of no use; what was there before stays.
-    if (madeHere && location.Local()) ::unlink(location.path.c_str());
+    if (madeHere && location.Local() && ::unlink(location.path.c_str()) == 0 && OnStep)
+      OnStep("Die Kopie " + location.path + " ist wieder entfernt.");
     throw;
   }
 

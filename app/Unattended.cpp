@@ -67,7 +67,9 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
       if (sawDatabase) return wrong("--database ist mehrfach angegeben.");
       sawDatabase = true;
       if (a == "--database") {
-        if (i + 1 >= args.size()) return wrong("Nach --database fehlt der Name der Datenbank.");
+        // An option standing where the name should be means the name was left out.
+        if (i + 1 >= args.size() || StartsWith(args[i + 1], "--"))
+          return wrong("Nach --database fehlt der Name der Datenbank.");
         line.database = args[++i];
       } else {
         line.database = a.substr(std::string("--database=").size());

@@ -49,7 +49,7 @@ public:
 }  // namespace
 
 Tfmain::Tfmain(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::Tfmain>()), Setup(IBUser, IBRestore, Catalogue) {
+    : QWidget(parent), Setup(IBUser, IBRestore, Catalogue), ui_(std::make_unique<Ui::Tfmain>()) {
   Setup.programFolder = platform::ExecutableFolder();
   ui_->setupUi(this);
   FitLayoutFont(this);

@@ -1,10 +1,12 @@
-// Errors of the client layer: the exception family, the per-thread status vector that every
+// Errors of the client layer: its part of the program's error family (platform/Exception), the per-thread status vector that every
 // client library call fills, the composition of a server error's text from that vector, the
 // table of the layer's own numbered messages, and the small checks every component applies
 // to a client library result. Nothing here shows a message; callers catch or let it rise.
 #pragma once
 
 #include <ibase.h>
+
+#include "platform/Exception.h"
 
 #include <concepts>
 #include <cstdint>
@@ -13,21 +15,6 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-// The base of every exception this layer (and its platform helpers) raises. The message is
-// UTF-8 text, shown to the operator unchanged.
-class Exception : public std::exception {
-public:
-  explicit Exception(std::string message, int helpContext = 0)
-      : message_(std::move(message)), helpContext_(helpContext) {}
-  const std::string& Message() const { return message_; }
-  int HelpContext() const { return helpContext_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-  std::string message_;
-  int helpContext_;
-};
 
 class EDatabaseError : public Exception {
 public:
@@ -78,16 +65,6 @@ public:
 class EIBClientError : public EIBError {
 public:
   using EIBError::EIBError;
-};
-
-// A failed operating-system call, with the system's error code.
-class EOSError : public Exception {
-public:
-  EOSError(int errorCode, std::string message) : Exception(std::move(message)), errorCode_(errorCode) {}
-  int ErrorCode() const { return errorCode_; }
-
-private:
-  int errorCode_;
 };
 
 // A text that should have been a decimal integer.

@@ -7,10 +7,10 @@
 
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/Exception.h"
 #include "platform/Mounts.h"
 
 namespace platform {
@@ -21,9 +21,9 @@ namespace platform {
 std::string InOutErrorText(int err);
 
 // The runtime's input/output error; ErrorCode is the errno value.
-class EInOutError : public std::runtime_error {
+class EInOutError : public Exception {
 public:
-  explicit EInOutError(int errorCode) : std::runtime_error(InOutErrorText(errorCode)), ErrorCode(errorCode) {}
+  explicit EInOutError(int errorCode) : Exception(InOutErrorText(errorCode)), ErrorCode(errorCode) {}
   int ErrorCode;
 };
 

@@ -62,6 +62,8 @@ const LineCase kLines[] = {
     {"VersionWithUnattended", {"--unattended", "--version"}, Mode::Version},
     {"DatabaseWithoutValue", {"--unattended", "--database"}, Mode::Wrong, "", true, "--database"},
     {"DatabaseWithEmptyValue", {"--unattended", "--database="}, Mode::Wrong, "", true, "--database"},
+    {"DatabaseFollowedByAnOption", {"--unattended", "--database", "--no-keywords"}, Mode::Wrong, "", true,
+     "--database"},
     {"DatabaseTwice", {"--unattended", "--database", "/a.gdb", "--database", "/a.gdb"}, Mode::Wrong, "", true,
      "--database"},
     {"DatabaseTwiceBothForms", {"--unattended", "--database=/a.gdb", "--database", "/b.gdb"}, Mode::Wrong, "", true,
