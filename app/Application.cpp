@@ -1,5 +1,10 @@
+// The application's boxes and its edge to Qt: the title, the notice and error boxes (one
+// "OK" that Enter and Esc both press), the start-up failure box, paths and messages turned
+// into Qt strings, the font that stands in for the layouts' own, and the wake-up that closes
+// the windows on a termination request. Tests record the boxes through a hook.
 #include "app/Application.h"
 
+#include <QFile>
 #include <QFont>
 #include <QWidget>
 #include <QMessageBox>
@@ -37,6 +42,10 @@ QString ApplicationTitle() {
   if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
   return name;
 }
+
+std::string PathFromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 QString MessageToQt(const std::string& message) {
   QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));

@@ -38,6 +38,11 @@ int ShowStartupFailure(const std::exception& error);
 // InstallTerminationHandlers returned.
 void CloseOnTermination(int wakeFd);
 
+// The file system's bytes for a path typed into a window, and back: the one place where a
+// window's text becomes a path.
+std::string PathFromQt(const QString& text);
+QString PathToQt(const std::string& path);
+
 // Messages of the program's own are UTF-8; on screen a line break is LF alone.
 QString MessageToQt(const std::string& message);
 

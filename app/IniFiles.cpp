@@ -1,3 +1,5 @@
+// The state file's INI object over the platform's private-profile reader and writer; a
+// refused write becomes the operator's German message naming the file.
 #include "app/IniFiles.h"
 
 #include "platform/PrivateProfile.h"

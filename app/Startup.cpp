@@ -1,3 +1,5 @@
+// Building the two windows at start, and the start-up failure box when that fails (a client
+// library that cannot be loaded, say), with the half-built windows torn down first.
 #include "app/Startup.h"
 
 #include "app/Application.h"

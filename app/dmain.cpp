@@ -3,7 +3,6 @@
 #include "app/dmain.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 #include <QWindow>
 
@@ -12,10 +11,6 @@
 #include "platform/Executable.h"
 #include "platform/Termination.h"
 #include "ui_fmain.h"
-
-std::string PathFromQt(const QString& text) { return QFile::encodeName(text).toStdString(); }
-
-QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 namespace {
 
@@ -64,11 +59,15 @@ Tfmain::Tfmain(QWidget* parent)
     service->SetLoginPrompt(false);
     service->SetTraceFlags(0);
   }
+  // The window's stored values, as they are loaded: when loading ends, the security service
+  // keeps only the user name and the action (the password and the ids never go out).
+  IBUser.BeginLoading();
   IBUser.SetSecurityAction(TSecurityAction::ActionAddUser);
   IBUser.SetUserName(TCatalogue::kAppUser);
   IBUser.SetUserID(0);
   IBUser.SetGroupID(0);
   IBUser.SetPassword(TCatalogue::kAppPassword);
+  IBUser.Loaded();
   Setup.StopRequested = [] { return platform::TerminationRequested(); };
   connect(ui_->BStart, &QPushButton::clicked, this, [this] { StartClicked(); });
   connect(ui_->BPfad, &QToolButton::clicked, this, [this] { RunHandler([this] { BPfadClick(); }); });

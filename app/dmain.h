@@ -64,7 +64,3 @@ private:
   Tfselectpfad* fselectpfad_ = nullptr;
   bool dropInput_ = false;
 };
-
-// The file system's bytes for a path typed into a window, and back.
-std::string PathFromQt(const QString& text);
-QString PathToQt(const std::string& path);

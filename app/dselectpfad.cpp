@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 
 #include "app/Application.h"
-#include "app/dmain.h"
 #include "ui_fselectpfad.h"
 
 Tfselectpfad::Tfselectpfad(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::Tfselectpfad>()) {

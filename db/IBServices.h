@@ -147,10 +147,6 @@ public:
   int BufferSize() const { return BufferSizeValue(); }
   // A reply buffer that exists already is reallocated, zero-filled.
   void SetBufferSize(int value) { SetBufferSizeValue(value); }
-
-protected:
-  // The action code of the last prepared start request; kept, not read.
-  int Action = 0;
 };
 
 // Placed on the setup window and never started: its generic start always raises 96.

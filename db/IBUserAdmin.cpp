@@ -144,7 +144,6 @@ void TIBSecurityService::PrepareStartRequest() {
 void TIBSecurityService::BuildStartRequest() {
   switch (securityAction_) {
     case TSecurityAction::ActionAddUser:
-      Action = isc_action_svc_add_user;
       StartRequest = std::string(1, static_cast<char>(isc_action_svc_add_user));
       AppendStartParam(sqlRole_, isc_spb_sql_role_name);
       AppendStartParam(userName_, isc_spb_sec_username);
@@ -156,13 +155,11 @@ void TIBSecurityService::BuildStartRequest() {
       AppendStartParam(lastName_, isc_spb_sec_lastname);
       break;
     case TSecurityAction::ActionDeleteUser:
-      Action = isc_action_svc_delete_user;
       StartRequest = std::string(1, static_cast<char>(isc_action_svc_delete_user));
       AppendStartParam(sqlRole_, isc_spb_sql_role_name);
       AppendStartParam(userName_, isc_spb_sec_username);
       break;
     case TSecurityAction::ActionModifyUser:
-      Action = isc_action_svc_modify_user;
       StartRequest = std::string(1, static_cast<char>(isc_action_svc_modify_user));
       AppendStartParam(sqlRole_, isc_spb_sql_role_name);
       AppendStartParam(userName_, isc_spb_sec_username);

@@ -133,3 +133,19 @@ TEST(SetupWindow, EveryCaptionFitsItsControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SetupWindow, TheSecurityServiceKeepsOnlyItsUserNameAndActionFromTheLayout) {
+  qttest::App();
+  Tfmain fmain;
+  EXPECT_EQ(fmain.IBUser.UserName(), "QOR");
+  EXPECT_EQ(fmain.IBUser.SecurityAction(), TSecurityAction::ActionAddUser);
+  // The stored password and ids are dropped when loading ends: they never reach a server.
+  EXPECT_EQ(fmain.IBUser.Password(), "");
+  EXPECT_EQ(fmain.IBUser.ModifiedFields(), 0u);
+  EXPECT_FALSE(fmain.IBUser.Loading());
+  EXPECT_FALSE(fmain.IBUser.Active());
+}
+
+}  // namespace
