@@ -18,20 +18,22 @@ std::string Server(const TFailureContext& c) {
                                  : "Der Firebird-Server „" + c.server + "“";
 }
 
-std::string ServerDative(const TFailureContext& c) {
-  return IsLocalServer(c.server) ? "dem Firebird-Server auf diesem Rechner" : "dem Firebird-Server „" + c.server + "“";
+// "beim ..." and "zum ...": the server after a preposition that takes the dative.
+std::string ServerAfter(const char* preposition, const TFailureContext& c) {
+  return std::string(preposition) + (IsLocalServer(c.server) ? " Firebird-Server auf diesem Rechner"
+                                                             : " Firebird-Server „" + c.server + "“");
 }
 
 // Said in the window and by the unattended mode alike, so it names no button.
 const char* const kClickAgain = "starten Sie das Setup dann erneut.";
 
 std::string AdminLoginRefused(const TFailureContext& c) {
-  return "Anmeldung als Administrator „" + c.adminName + "“ bei " + ServerDative(c) +
+  return "Anmeldung als Administrator „" + c.adminName + "“ " + ServerAfter("beim", c) +
          " abgelehnt: Name oder Passwort prüfen.";
 }
 
 std::string AppUserLoginRefused(const TFailureContext& c) {
-  return "Anmeldung als Anwendungsbenutzer QOR bei " + ServerDative(c) +
+  return "Anmeldung als Anwendungsbenutzer QOR " + ServerAfter("beim", c) +
          " abgelehnt: Der Server-Benutzer QOR besteht bereits mit einem anderen Passwort. Ein "
          "Firebird-Administrator muss das Passwort von QOR auf das der Anwendung zurücksetzen oder den "
          "Benutzer löschen; " + kClickAgain;
@@ -43,7 +45,7 @@ std::string ServerUnreachable(const TFailureContext& c) {
 }
 
 std::string ConnectionLost(const TFailureContext& c) {
-  return "Die Verbindung zu " + ServerDative(c) +
+  return "Die Verbindung " + ServerAfter("zum", c) +
          " ist während des Setups abgebrochen: Prüfen Sie, ob der Server läuft, und " + kClickAgain +
          " Was schon erledigt ist, bleibt erhalten.";
 }

@@ -66,7 +66,7 @@ TEST_F(ServerSteps, WrongAdministratorPasswordStopsTheRunAndAnotherClickRecovers
   // The German sentence first, then the server's own text unchanged. The server refuses the
   // check of the placed copy already, so the copy goes again and nothing is recorded.
   EXPECT_EQ(boxes.first(), QString::fromStdString("error:Anmeldung als Administrator „" + fbtest::AdminUser() +
-                                                  "“ bei dem Firebird-Server auf diesem Rechner abgelehnt: Name "
+                                                  "“ beim Firebird-Server auf diesem Rechner abgelehnt: Name "
                                                   "oder Passwort prüfen.\nYour user name and password are not "
                                                   "defined. Ask your database administrator to set up a Firebird "
                                                   "login."));

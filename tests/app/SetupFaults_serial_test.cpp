@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                 };
               },
               "Der Schlagwortkatalog ist unvollständig: 48 von 68 Einträgen konnten nicht eingetragen werden. Erster "
-              "Grund:\nDie Verbindung zu dem Firebird-Server auf diesem Rechner ist während des Setups abgebrochen",
+              "Grund:\nDie Verbindung zum Firebird-Server auf diesem Rechner ist während des Setups abgebrochen",
               [](SetupFaults& t) {
                 fbtest::StartServer();
                 EXPECT_EQ(t.Ini(), "[MAIN]\nDATABASE=" + t.Database().string() + "\n");
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         Fault{"AnotherPathChosenAfterAFailure",
               [](SetupFaults& t) { t.qor.SetPassword("ein-anderes"); },
-              "Anmeldung als Anwendungsbenutzer QOR bei dem Firebird-Server auf diesem Rechner abgelehnt",
+              "Anmeldung als Anwendungsbenutzer QOR beim Firebird-Server auf diesem Rechner abgelehnt",
               [](SetupFaults& t) { EXPECT_EQ(t.Ini(), "[MAIN]\nDATABASE=" + t.Database().string() + "\n"); },
               [](SetupFaults& t) {
                 // The operator picks a database that exists already elsewhere: that one is the
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         Fault{"ApplicationUserWithAnotherPassword",
               [](SetupFaults& t) { t.qor.SetPassword("ein-anderes"); },
-              "Anmeldung als Anwendungsbenutzer QOR bei dem Firebird-Server auf diesem Rechner abgelehnt: Der "
+              "Anmeldung als Anwendungsbenutzer QOR beim Firebird-Server auf diesem Rechner abgelehnt: Der "
               "Server-Benutzer QOR besteht bereits mit einem anderen Passwort.",
               [](SetupFaults& t) {
                 // QOR keeps its password: it still logs in with it, and nothing was seeded.

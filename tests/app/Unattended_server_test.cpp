@@ -96,7 +96,7 @@ const RunCase kRuns[] = {
      .login = Login::WrongPassword,
      .status = 1,
      .out = {"{any}"},
-     .errStart = "Anmeldung als Administrator „{admin}“ bei dem Firebird-Server auf diesem Rechner abgelehnt: "
+     .errStart = "Anmeldung als Administrator „{admin}“ beim Firebird-Server auf diesem Rechner abgelehnt: "
                  "Name oder Passwort prüfen.\n"},
     {.name = "NoIscUser", .args = {"--unattended"}, .login = Login::NoUser, .status = 2, .usage = true},
     {.name = "NoIscPassword", .args = {"--unattended"}, .login = Login::NoPassword, .status = 2, .usage = true},
