@@ -115,12 +115,15 @@ bool AppUser::Exists() {
          std::string::npos;
 }
 
+// Each one statement, so that nothing can come between a look and the change.
 void AppUser::Drop() {
-  if (Exists()) RunUserSql("DROP USER QOR;");
+  RunUserSql("SET TERM ^;\nEXECUTE BLOCK AS BEGIN\n"
+             "  IF (EXISTS(SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = 'QOR')) THEN EXECUTE STATEMENT 'DROP USER QOR';\n"
+             "END^\nSET TERM ;^");
 }
 
 void AppUser::SetPassword(const std::string& password) {
-  RunUserSql((Exists() ? "ALTER USER QOR PASSWORD " : "CREATE USER QOR PASSWORD ") + IsqlQuoted(password) + ";");
+  RunUserSql("CREATE OR ALTER USER QOR PASSWORD " + IsqlQuoted(password) + ";");
 }
 
 void StopServer() {
