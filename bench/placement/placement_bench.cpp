@@ -7,6 +7,7 @@
 // two ways alternate which goes first. Needs the local server and its administrator's login.
 //
 //   qor_placement_bench [rounds]   (default 15)
+#include "bench/Stats.h"
 #include "db/IBDatabase.h"
 #include "db/IBRestore.h"
 #include "platform/FileCopy.h"
@@ -24,6 +25,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using benchstats::Median;
+using benchstats::Min;
 
 namespace {
 
@@ -107,14 +111,6 @@ CopyTimes CopyAndCheck(const fs::path& target) {
   t.check = Millis(t2, t3);
   return t;
 }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 // qor_query_bench) and run build-bench/bench/query/qor_query_bench [N] [rounds] (2000 and 5 by
 // default). The server's administrator login comes from QOR_FB_USER / QOR_FB_PASSWORD, else
 // from the Debian package's password file.
+#include "bench/Stats.h"
 #include "db/IBDatabase.h"
 #include "db/IBIntf.h"
 #include "db/IBQuery.h"
@@ -40,6 +41,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using benchstats::Median;
+using benchstats::Min;
 
 namespace {
 
@@ -377,11 +381,6 @@ private:
   std::unique_ptr<soci::transaction> tr_;
   std::unique_ptr<soci::statement> ins_, sel_;
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 //
 //   qor_seed_bench [rounds]          the comparison (default 7 rounds, interleaved)
 //   qor_seed_bench --only a|b        one seed, nothing else (for trace_calls.py)
+#include "bench/Stats.h"
 #include "PlainSeed.h"
 
 #include "db/IBIntf.h"
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using benchstats::Median;
+using benchstats::Min;
 
 namespace {
 
@@ -104,26 +108,18 @@ std::uint64_t SeedPlain(const std::string& path) {
   return r.calls;
 }
 
-std::string IsqlLiteral(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
 
 // The same rows (ids as a fresh database gives them, keys as the catalogue computes them)
 // in one transaction; Windows-1252 bytes as they stand.
 std::string IsqlScript(const std::string& path) {
-  std::string s = "SET NAMES WIN1252;\nCONNECT " + IsqlLiteral(ServerDatabaseName(path)) +
+  std::string s = "SET NAMES WIN1252;\nCONNECT " + fbenv::IsqlQuoted(ServerDatabaseName(path)) +
                   " USER 'QOR' PASSWORD 'kurbelrad';\nSET AUTODDL OFF;\n";
   int id = 0;
   for (const SeedNode& node : SeedTree()) {
     ++id;
     const WordKeys k = ComputeWordKeys(NormaliseWord(node.word));
     s += "INSERT INTO WOERTER (ID, NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES (" + std::to_string(id) +
-         ", " + IsqlLiteral(node.word);
+         ", " + fbenv::IsqlQuoted(node.word);
     for (std::int32_t key : k) s += ", " + std::to_string(key);
     s += ");\nINSERT INTO SCHLUESSEL (ID, KEYRUBRIKID, WORTID) VALUES (" + std::to_string(id) + ", " +
          (node.parent == 0 ? std::string("NULL") : std::to_string(node.parent)) + ", " + std::to_string(id) +
@@ -163,14 +159,6 @@ std::vector<std::uint64_t> CatalogueCallsPerNode(const std::string& path) {
   counts.push_back(ClientCallCount());
   return counts;
 }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 

@@ -24,15 +24,6 @@ std::string RandomSuffix() {
   return s;
 }
 
-std::string IsqlQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
 }  // namespace
 
 std::string AdminUser() { return fbenv::Admin().user; }
@@ -84,7 +75,7 @@ TempDatabase::TempDatabase(Kind kind) {
     return;
   }
   const std::string dialect = kind == Kind::EmptyDialect1 ? "1" : "3";
-  RunIsql("SET SQL DIALECT " + dialect + ";\nCREATE DATABASE " + IsqlQuoted(Name()) +
+  RunIsql("SET SQL DIALECT " + dialect + ";\nCREATE DATABASE " + fbenv::IsqlQuoted(Name()) +
           " PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252;\n");
 }
 
@@ -96,7 +87,7 @@ std::string RunUserSql(const std::string& statements) {
 TempUser::TempUser(std::string name, std::string password)
     : name_(std::move(name) + "_" + RandomSuffix()), password_(std::move(password)) {
   for (auto& c : name_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  RunUserSql("CREATE USER " + name_ + " PASSWORD " + IsqlQuoted(password_) + ";");
+  RunUserSql("CREATE USER " + name_ + " PASSWORD " + fbenv::IsqlQuoted(password_) + ";");
 }
 
 TempUser::~TempUser() { RunUserSql("DROP USER " + name_ + ";"); }
@@ -123,7 +114,7 @@ void AppUser::Drop() {
 }
 
 void AppUser::SetPassword(const std::string& password) {
-  RunUserSql("CREATE OR ALTER USER QOR PASSWORD " + IsqlQuoted(password) + ";");
+  RunUserSql("CREATE OR ALTER USER QOR PASSWORD " + fbenv::IsqlQuoted(password) + ";");
 }
 
 void StopServer() {

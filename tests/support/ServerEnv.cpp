@@ -32,15 +32,6 @@ std::string Unquote(std::string v) {
   return v;
 }
 
-std::string IsqlQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
 // A private folder of the caller's for scripts; removed with its content.
 class PrivateFolder {
 public:
@@ -146,6 +137,15 @@ RunResult Isql(const std::string& script) {
   }
   ::chmod(file.c_str(), 0600);
   return Run({"isql-fb", "-q", "-bail", "-i", file.string()}, AdminEnvironment());
+}
+
+std::string IsqlQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
 }
 
 std::string IsqlConnect(const std::string& databaseName) { return "CONNECT " + IsqlQuoted(databaseName) + ";\n"; }

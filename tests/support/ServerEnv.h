@@ -39,6 +39,9 @@ std::vector<std::string> AdminEnvironment();
 // readable by its owner only.
 RunResult Isql(const std::string& script);
 
+// A text as an isql string literal: in single quotes, each quote doubled.
+std::string IsqlQuoted(const std::string& text);
+
 // The isql line that connects to a database as the administrator (the login comes from the
 // environment that Isql sets), and the one for another user.
 std::string IsqlConnect(const std::string& databaseName);
