@@ -167,40 +167,34 @@ bool TSetupRun::PlaceLocally(const TDatabaseLocation& location) {
 }
 
 void TSetupRun::VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input) {
+  Explained(
+      AdminContext(location, input), [&] { AttachAsAdministrator(location, input); },
+      "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
+}
+
+void TSetupRun::AttachAsAdministrator(const TDatabaseLocation& location, const TSetupInput& input) {
   TIBDatabase probe;
   probe.SetLoginPrompt(false);
   SetAdministratorLogin(probe.Params(), input.adminName, input.adminPassword);
   probe.SetDatabaseName(location.AttachName());
-  Explained(
-      AdminContext(location, input),
-      [&] {
-        probe.SetConnected(true);
-        probe.CloseConnection();
-      },
-      "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
+  probe.SetConnected(true);
+  probe.CloseConnection();
 }
 
 bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input) {
   const TFailureContext context = AdminContext(location, input);
   std::string openFailure;
-  {
-    TIBDatabase probe;
-    probe.SetLoginPrompt(false);
-    SetAdministratorLogin(probe.Params(), input.adminName, input.adminPassword);
-    probe.SetDatabaseName(location.AttachName());
-    try {
-      probe.SetConnected(true);
-      probe.CloseConnection();
-      Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
-      return false;
-    } catch (const EIBClientError&) {
-      throw;
-    } catch (const EIBError& e) {
-      // Only a database the server cannot open is restored; a refused login or a server out
-      // of reach is the operator's to mend first.
-      if (!CannotOpen(e)) ThrowExplained(e, context);
-      openFailure = e.Message();
-    }
+  try {
+    AttachAsAdministrator(location, input);
+    Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
+    return false;
+  } catch (const EIBClientError&) {
+    throw;
+  } catch (const EIBError& e) {
+    // Only a database the server cannot open is restored; a refused login or a server out of
+    // reach is the operator's to mend first.
+    if (!CannotOpen(e)) ThrowExplained(e, context);
+    openFailure = e.Message();
   }
 
   restore_.SetProtocol(TProtocol::TCP);
@@ -211,12 +205,18 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   restore_.SetBackupFile(TemplateBackupName());
   try {
     restore_.SetActive(true);
-    restore_.ServiceStart();
+    try {
+      restore_.ServiceStart();
+    } catch (...) {
+      // Whatever stopped the restore, the service is logged out, or the next run could not
+      // set its login.
+      if (restore_.Active()) restore_.SetActive(false);
+      throw;
+    }
     restore_.SetActive(false);
   } catch (const EIBClientError&) {
     throw;
   } catch (const EIBError& e) {
-    if (restore_.Active()) restore_.SetActive(false);
     // The database is there, but the server may not open it.
     if (DatabaseExists(e)) throw ESetupError(ServerCannotOpen(context) + "\n" + openFailure);
     if (CannotCreate(e)) throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());

@@ -86,6 +86,8 @@ private:
   // Places the database; true when this run made it (and so may remove it again).
   bool PlaceLocally(const TDatabaseLocation& location);
   bool PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input);
+  // Opens the database as the administrator and closes it again; the server's error as it is.
+  static void AttachAsAdministrator(const TDatabaseLocation& location, const TSetupInput& input);
   void EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input);
   void SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input);
 

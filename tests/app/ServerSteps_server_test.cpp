@@ -176,6 +176,28 @@ TEST_F(ServerSteps, ANameWithServerAndPortIsPlacedByThatServer) {
   fbtest::RunIsql(fbtest::IsqlConnect(typed) + "DROP DATABASE;\n");
 }
 
+TEST_F(ServerSteps, AMissingTemplateBackupIsReportedAndTheNextClickRestores) {
+  const std::string path = "/var/lib/firebird/3.0/data/qortest-backup-" + std::to_string(::getpid()) + ".fdb";
+  const std::string typed = "localhost:" + path;
+  fmain->Controls().EDBPfad->setText(QString::fromStdString(typed));
+  const fs::path backup = dir.Path() / "db" / "emtpy.fbk";
+  fs::rename(backup, dir.Path() / "weg.fbk");
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString(), "error:Die Sicherungsdatei " + backup.string() +
+                                             " kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden.");
+  EXPECT_FALSE(fmain->IBRestore.Active());
+  EXPECT_FALSE(IniExists());
+
+  // The backup is back: the same window restores it now.
+  fs::rename(dir.Path() / "weg.fbk", backup);
+  boxes.clear();
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + typed + "\nRUNSETUP=TRUE\n");
+  fbtest::RunIsql(fbtest::IsqlConnect(typed) + "DROP DATABASE;\n");
+}
+
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
   fmain->Controls().CSchlagworte->setChecked(false);
   Click();
