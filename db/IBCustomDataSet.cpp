@@ -7,6 +7,7 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "db/IBUtils.h"
+#include "platform/Win1252.h"
 
 #include <cerrno>
 #include <cmath>
@@ -43,7 +44,7 @@ std::string ReadText(const char* data, int type, int length) {
 }
 
 [[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {AnsiToUtf8(text)}));
+  throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {platform::Win1252ToUtf8(text)}));
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ TDataSet::TDataSet(std::string name) : name_(std::move(name)) {}
 TDataSet::~TDataSet() = default;
 
 void TDataSet::DatabaseError(const std::string& message) const {
-  throw EDatabaseError(name_.empty() ? message : AnsiToUtf8(name_) + ": " + message);
+  throw EDatabaseError(name_.empty() ? message : platform::Win1252ToUtf8(name_) + ": " + message);
 }
 
 void TDataSet::SetActive(bool active) {
@@ -212,14 +213,14 @@ void TDataSet::DestroyFields() { fields_.clear(); }
 
 TField* TDataSet::FindField(std::string_view name) const {
   for (const auto& field : fields_) {
-    if (AnsiSameText(field->FieldName(), name)) return field.get();
+    if (platform::Win1252SameText(field->FieldName(), name)) return field.get();
   }
   return nullptr;
 }
 
 TField* TDataSet::FieldNamed(std::string_view name) const {
   TField* field = FindField(name);
-  if (!field) DatabaseError(FormatText("Das Feld '%s' wurde nicht gefunden", {AnsiToUtf8(name)}));
+  if (!field) DatabaseError(FormatText("Das Feld '%s' wurde nicht gefunden", {platform::Win1252ToUtf8(name)}));
   return field;
 }
 

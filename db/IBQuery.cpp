@@ -4,6 +4,7 @@
 
 #include "db/IBErrorCodes.h"
 #include "db/IBUtils.h"
+#include "platform/Win1252.h"
 
 #include <cmath>
 #include <utility>
@@ -94,7 +95,7 @@ std::int32_t TParam::AsInteger() const {
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {AnsiToUtf8(*s)}));
+      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {platform::Win1252ToUtf8(*s)}));
     return static_cast<std::int32_t>(v);
   }
   return 0;
@@ -141,7 +142,7 @@ TParam& TParams::Add(std::string name) {
 
 TParam* TParams::FindParam(std::string_view name) const {
   for (const auto& p : items_) {
-    if (AnsiSameText(p->Name(), name)) return p.get();
+    if (platform::Win1252SameText(p->Name(), name)) return p.get();
   }
   return nullptr;
 }
@@ -172,7 +173,7 @@ TIBQuery::~TIBQuery() {
 
 TParam* TIBQuery::ParamNamed(std::string_view name) {
   TParam* p = params_.FindParam(name);
-  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {AnsiToUtf8(name)}));
+  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {platform::Win1252ToUtf8(name)}));
   return p;
 }
 

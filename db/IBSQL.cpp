@@ -6,6 +6,7 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "db/IBUtils.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 #include <array>
@@ -31,20 +32,6 @@ bool IsNameChar(char c) {
 }
 
 [[noreturn]] void ParseError(const char* detail) { RaiseClientError(ceSQLParseError, {detail}); }
-
-unsigned char UpperChar(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  // Windows-1252 letters with an upper-case partner: a grave .. thorn (not the division sign),
-  // and s, oe, z with caron/ligature, y with diaeresis.
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
 
 // The status of a failed call, raised after the caller's tidy-up has made calls of its own.
 template <typename F>
@@ -116,52 +103,11 @@ bool IsCursorType(int statementType) {
   return statementType == SQLSelect || statementType == SQLSelectForUpdate;
 }
 
-std::string AnsiToUtf8(std::string_view text) {
-  // Code points of 0x80..0x9F; 0 marks the five bytes Windows-1252 leaves undefined, which
-  // are kept as the C1 controls of the same number.
-  static const std::uint16_t high[32] = {
-      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    std::uint32_t cp = c;
-    if (c >= 0x80 && c < 0xA0 && high[c - 0x80]) cp = high[c - 0x80];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 bool IsBlank(const TStringList& lines) {
   for (const std::string& line : lines.Lines()) {
     for (const char c : line) {
       if (static_cast<unsigned char>(c) > ' ') return false;
     }
-  }
-  return true;
-}
-
-std::string AnsiUpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool AnsiSameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(static_cast<unsigned char>(a[i])) != UpperChar(static_cast<unsigned char>(b[i])))
-      return false;
   }
   return true;
 }
@@ -177,7 +123,7 @@ std::string NormalizeName(std::string_view name, int dialect) {
     }
     return out;
   }
-  return AnsiUpperCase(s);
+  return platform::Win1252UpperCase(s);
 }
 
 TRewrittenSql RewriteMarkers(std::string_view text, bool autoNameParams) {
@@ -532,7 +478,7 @@ TIBXSQLVAR* TIBXSQLDA::VarByName(std::string_view name) {
 
 TIBXSQLVAR& TIBXSQLDA::VarNamed(std::string_view name) {
   TIBXSQLVAR* v = VarByName(name);
-  if (!v) RaiseClientError(ceFieldNotFound, {AnsiToUtf8(name)});
+  if (!v) RaiseClientError(ceFieldNotFound, {platform::Win1252ToUtf8(name)});
   return *v;
 }
 

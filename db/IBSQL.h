@@ -24,9 +24,6 @@ class TIBXSQLDA;
 // quotes loses them (and "" inside becomes "), any other is upper-cased.
 std::string NormalizeName(std::string_view name, int dialect);
 
-// Windows-1252 text as UTF-8, for names that go into exception messages.
-std::string AnsiToUtf8(std::string_view text);
-
 // True when no line holds more than blanks (checked without joining the lines).
 bool IsBlank(const TStringList& lines);
 
@@ -35,10 +32,6 @@ std::string Trim(std::string_view text);
 
 // A 16-, 32- or 64-bit integer as the client library lays it out, unscaled.
 std::int64_t ReadSqlInteger(const char* data, int sqlType);
-
-// Upper case of Windows-1252 text, as the database's WIN1252 collation folds letters.
-std::string AnsiUpperCase(std::string_view text);
-bool AnsiSameText(std::string_view a, std::string_view b);
 
 // The statement text with each ":NAME" or "?" marker outside strings and comments replaced by
 // "?", and the names in marker order (the same name may repeat). A marker without a name is

@@ -161,19 +161,4 @@ TEST(NormalizeNameTest, ByDialect) {
   for (const Case& c : cases) EXPECT_EQ(NormalizeName(c.name, c.dialect), c.expected) << c.name << " / " << c.dialect;
 }
 
-TEST(AnsiToUtf8Test, WindowsCodePageToUtf8) {
-  struct Case {
-    std::string ansi;
-    std::string utf8;
-  };
-  const Case cases[] = {
-      {"Haus", "Haus"},
-      {"Gr\xF6\xDF" "e", "Gr\xC3\xB6\xC3\x9F" "e"},  // o umlaut, sharp s
-      {"\x80", "\xE2\x82\xAC"},                        // euro sign
-      {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},                // S with caron, Y with diaeresis
-      {"\x81", "\xC2\x81"},                            // undefined in the code page: kept as U+0081
-  };
-  for (const Case& c : cases) EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8) << c.ansi;
-}
-
 }  // namespace
