@@ -3,7 +3,7 @@
 // statement's rewrite, since values go to the statement by position.
 #include "db/IBQuery.h"
 
-#include "db/IBSQL.h"
+#include "db/IBMarkers.h"
 
 #include <gtest/gtest.h>
 
