@@ -23,6 +23,16 @@ std::string NormalizeName(std::string_view name, int dialect);
 // A 16-, 32- or 64-bit integer as the client library lays it out, unscaled.
 std::int64_t ReadSqlInteger(const char* data, int sqlType);
 
+// A value in the client library's layout, as a row keeps it: SQL type (nullable bit masked),
+// scale, its data bytes and their length. Varying text keeps its 2-byte length word in front
+// of the text; length is then the declared one.
+struct TRawValue {
+  int type;
+  int scale;
+  const char* data;
+  int length;
+};
+
 // One parameter or column: an entry of its descriptor area, with the data buffer and null
 // indicator this side owns. Setters act on every variable of the same descriptor that has the
 // same name, so a name written twice in a text is set at both places.
