@@ -1,4 +1,6 @@
 // The binding of a statement or dataset to its connection and transaction.
+#include "db/IBBase.h"
+
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 

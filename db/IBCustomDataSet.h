@@ -6,6 +6,7 @@
 // not part of this layer.
 #pragma once
 
+#include "db/IBBase.h"
 #include "db/IBDatabase.h"
 #include "db/IBFields.h"
 #include "db/IBRowCache.h"

@@ -4,10 +4,11 @@
 // transactions and closes the datasets. It owns a cache of column facts (TSchema) that query
 // datasets consult, and an internal transaction that serves that cache only.
 //
-// Transactions and bindings (TIBTransaction, TIBBase) are declared in IBTransaction.h; this
-// header brings them along, so users include this one.
+// Transactions (IBTransaction) and bindings (IBBase) come along with this header, so users
+// include this one.
 #pragma once
 
+#include "db/IBBase.h"
 #include "db/IBSlotList.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"

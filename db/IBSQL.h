@@ -5,6 +5,7 @@
 // set by name. Everything runs on the thread that owns the connection.
 #pragma once
 
+#include "db/IBBase.h"
 #include "db/IBDatabase.h"
 #include "db/IBDescriptor.h"
 #include "db/IBStrings.h"

@@ -1,8 +1,6 @@
-// Transactions and bindings. TIBTransaction is a server transaction over the connections in
-// its list: it builds the transaction parameter block, starts on all of them at once, and
-// ends by commit or rollback after telling every bound statement and dataset, so that they
-// close first. TIBBase is the binding through which a statement or a query dataset belongs
-// to one connection and one transaction and hears about their ends.
+// TIBTransaction: a server transaction over the connections in its list. It builds the
+// transaction parameter block, starts on all of them at once, and ends by commit or rollback
+// after telling every bound statement and dataset (TIBBase), so that they close first.
 //
 // Links between connections, transactions and bindings are plain pointers kept on both
 // sides; whichever side removes a link clears it on the other side too.
@@ -25,81 +23,6 @@ class TIBBase;
 
 enum TTransactionAction { TARollback = 0, TACommit = 1, TARollbackRetaining = 2, TACommitRetaining = 3 };
 enum TAutoStopAction { saNone = 0, saRollback = 1, saCommit = 2, saRollbackRetaining = 3, saCommitRetaining = 4 };
-
-// What the owner of a binding (a statement, a query dataset) offers to the connection and the
-// transaction. A statement needs to override nothing.
-class TIBBindingOwner {
-public:
-  virtual ~TIBBindingOwner() = default;
-  // A query dataset is registered as a client of the connection while its binding is listed
-  // there, and its openness decides CheckAutoStop.
-  virtual bool IsDataSet() const { return false; }
-  virtual bool DataSetActive() const { return false; }
-  // The data-access layer's connection-changed event, sent to dataset clients when the
-  // connection opens (true) or is about to close (false).
-  virtual void ConnectChange(bool connecting) { (void)connecting; }
-  // The owner's "Database" property: a transaction that gets a default database hands it
-  // through here to each of its bindings that has none. By default the binding takes it.
-  virtual void SetOwnerDatabase(TIBBase& binding, TIBDatabase* database);
-};
-
-class TIBBase {
-public:
-  explicit TIBBase(TIBBindingOwner* owner = nullptr);
-  // Leaves the connection and the transaction.
-  virtual ~TIBBase();
-  TIBBase(const TIBBase&) = delete;
-  TIBBase& operator=(const TIBBase&) = delete;
-
-  TIBBindingOwner* Owner() const { return owner_; }
-  TIBDatabase* Database() const { return database_; }
-  TIBTransaction* Transaction() const { return transaction_; }
-  int DatabaseSlot() const { return databaseSlot_; }
-  int TransactionSlot() const { return transactionSlot_; }
-
-  // Leaves the old connection's list and joins the new one's; a binding without a transaction
-  // then takes the connection's default transaction.
-  virtual void SetDatabase(TIBDatabase* database);
-  // The same towards the transaction; a binding without a connection then takes the
-  // transaction's default database.
-  virtual void SetTransaction(TIBTransaction* transaction);
-  // CheckDatabase / CheckTransaction, then the address of the handle.
-  virtual isc_db_handle* DBHandle();
-  virtual isc_tr_handle* TRHandle();
-  // Client error 24 without a connection, 15 when it is not connected.
-  virtual void CheckDatabase();
-  // Client error 25 without a transaction, 18 when it is not active.
-  virtual void CheckTransaction();
-
-  // The six notifications, called by the connection and the transaction. Each calls the
-  // handler of the same name when one is set; the two "free" ones then drop the links.
-  virtual void DoBeforeDatabaseDisconnect();
-  virtual void DoAfterDatabaseDisconnect();
-  virtual void DoDatabaseFree();
-  virtual void DoBeforeTransactionEnd();
-  virtual void DoAfterTransactionEnd();
-  virtual void DoTransactionFree();
-
-  using THandler = std::function<void(TIBBase& sender)>;
-  THandler BeforeDatabaseDisconnect;
-  THandler AfterDatabaseDisconnect;
-  THandler DatabaseFree;
-  THandler BeforeTransactionEnd;
-  THandler AfterTransactionEnd;
-  THandler TransactionFree;
-
-private:
-  friend class TIBDatabase;
-  friend class TIBTransaction;
-  void LeaveDatabase();
-  void LeaveTransaction();
-
-  TIBBindingOwner* owner_;
-  TIBDatabase* database_ = nullptr;
-  int databaseSlot_ = -1;
-  TIBTransaction* transaction_ = nullptr;
-  int transactionSlot_ = -1;
-};
 
 class TIBTransaction {
 public:

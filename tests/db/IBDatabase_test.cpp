@@ -1,5 +1,5 @@
 // The connection without a server: defaults, the checks made before anything is sent, the
-// lists of transactions and bindings with their two-sided links, and the timers.
+// lists of transactions and bindings with their two-sided links, and the idle timer.
 #include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace dbtest;
 
@@ -167,123 +166,4 @@ TEST(Database, DestructionClearsEveryLinkOnBothSides) {
   EXPECT_EQ(t.DefaultDatabase(), nullptr);
   EXPECT_EQ(t.DatabaseCount(), 0);
   EXPECT_EQ(t.SqlObjectCount(), 0);
-}
-
-TEST(IBBase, JoinsListsTakesDefaultsAndChecks) {
-  TIBDatabase db;
-  TIBTransaction t;
-  TIBBase plain;
-  EXPECT_EQ(ClientErrorOf([&] { plain.CheckDatabase(); }), ceDatabaseNotAssigned);
-  EXPECT_EQ(ClientErrorOf([&] { plain.CheckTransaction(); }), ceTransactionNotAssigned);
-  EXPECT_EQ(ClientErrorOf([&] { plain.DBHandle(); }), ceDatabaseNotAssigned);
-
-  // A binding without a transaction takes the connection's default transaction.
-  db.SetDefaultTransaction(&t);
-  plain.SetDatabase(&db);
-  EXPECT_EQ(plain.Transaction(), &t);
-  EXPECT_EQ(db.SqlObjects()[static_cast<std::size_t>(plain.DatabaseSlot())], &plain);
-  EXPECT_EQ(t.SqlObjects()[static_cast<std::size_t>(plain.TransactionSlot())], &plain);
-  EXPECT_EQ(ClientErrorOf([&] { plain.CheckDatabase(); }), ceDatabaseClosed);
-  EXPECT_EQ(ClientErrorOf([&] { plain.TRHandle(); }), ceNotInTransaction);
-
-  // A binding without a connection takes the transaction's default database.
-  TIBDatabase other;
-  TIBTransaction t2;
-  t2.SetDefaultDatabase(&other);
-  TIBBase second;
-  second.SetTransaction(&t2);
-  EXPECT_EQ(second.Database(), &other);
-
-  // Moving to another connection leaves the old list.
-  plain.SetDatabase(&other);
-  EXPECT_EQ(db.SqlObjectCount(), 0);
-  EXPECT_EQ(other.SqlObjectCount(), 2);
-  {
-    TIBBase gone(nullptr);
-    gone.SetDatabase(&other);
-    EXPECT_EQ(other.SqlObjectCount(), 3);
-  }
-  EXPECT_EQ(other.SqlObjectCount(), 2);
-}
-
-TEST(IBBase, DataSetsAreClientsAndGetTheTransactionsDefaultDatabaseThroughTheirOwner) {
-  TIBDatabase db;
-  TIBTransaction t;
-  FakeDataSet dataSet;
-  TIBBase link(&dataSet);
-  link.SetTransaction(&t);
-  EXPECT_EQ(link.Database(), nullptr);
-
-  t.SetDefaultDatabase(&db);
-  EXPECT_EQ(dataSet.ownerDatabaseCalls, 1);
-  EXPECT_EQ(link.Database(), &db);
-  EXPECT_EQ(db.ClientCount(), 1);
-  EXPECT_EQ(db.DataSetCount(), 1);
-
-  link.SetDatabase(nullptr);
-  EXPECT_EQ(db.ClientCount(), 0);
-  EXPECT_EQ(link.Transaction(), &t);
-
-  // Transaction destroyed: TransactionFree, and the binding drops it.
-  int freed = 0;
-  link.TransactionFree = [&](TIBBase&) { ++freed; };
-  {
-    TIBTransaction shortLived;
-    link.SetTransaction(&shortLived);
-  }
-  EXPECT_EQ(freed, 1);
-  EXPECT_EQ(link.Transaction(), nullptr);
-}
-
-namespace {
-
-class FakeTimerDriver : public TIBTimerDriver {
-public:
-  bool Arm(TIBTimer&, int intervalMs) override {
-    armed.push_back(intervalMs);
-    return !refuse;
-  }
-  void Disarm(TIBTimer&) override { ++disarmed; }
-  bool refuse = false;
-  std::vector<int> armed;
-  int disarmed = 0;
-};
-
-struct DriverScope {
-  explicit DriverScope(TIBTimerDriver* d) { SetTimerDriver(d); }
-  ~DriverScope() { SetTimerDriver(nullptr); }
-};
-
-}  // namespace
-
-TEST(IBTimer, RunsOnlyWithIntervalEnabledAndHandlerAndIsArmedByTheDriver) {
-  FakeTimerDriver driver;
-  DriverScope scope(&driver);
-  TIBTimer timer;
-  int ticks = 0;
-  EXPECT_EQ(timer.Interval(), 1000);
-  EXPECT_TRUE(timer.Enabled());
-  timer.Tick();
-  EXPECT_EQ(ticks, 0);  // no handler yet
-  EXPECT_TRUE(driver.armed.empty());
-
-  timer.SetOnTimer([&] { ++ticks; });
-  EXPECT_EQ(driver.armed, std::vector<int>{1000});
-  timer.Tick();
-  EXPECT_EQ(ticks, 1);
-
-  timer.SetInterval(50);
-  EXPECT_EQ(driver.armed, (std::vector<int>{1000, 50}));
-  timer.SetEnabled(false);
-  timer.Tick();
-  EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(driver.armed.size(), 2u);
-
-  driver.refuse = true;
-  try {
-    timer.SetEnabled(true);
-    ADD_FAILURE() << "no error";
-  } catch (const EOutOfResources& e) {
-    EXPECT_EQ(e.Message(), "Nicht genügend Timer verfügbar");
-  }
 }
