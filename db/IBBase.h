@@ -4,6 +4,8 @@
 // need to know of it through TIBBindingOwner.
 #pragma once
 
+#include "db/IBLinks.h"
+
 #include <ibase.h>
 
 #include <functional>
@@ -38,10 +40,11 @@ public:
   TIBBase& operator=(const TIBBase&) = delete;
 
   TIBBindingOwner* Owner() const { return owner_; }
-  TIBDatabase* Database() const { return database_; }
-  TIBTransaction* Transaction() const { return transaction_; }
-  int DatabaseSlot() const { return databaseSlot_; }
-  int TransactionSlot() const { return transactionSlot_; }
+  TIBDatabase* Database() const { return database_.Get(); }
+  TIBTransaction* Transaction() const { return transaction_.Get(); }
+  // The binding's slot in the connection's / the transaction's list; -1 without one.
+  int DatabaseSlot() const { return database_.PeerSlot(); }
+  int TransactionSlot() const { return transaction_.PeerSlot(); }
 
   // Leaves the old connection's list and joins the new one's; a binding without a transaction
   // then takes the connection's default transaction.
@@ -74,15 +77,12 @@ public:
   THandler AfterTransactionEnd;
   THandler TransactionFree;
 
-private:
-  friend class TIBDatabase;
-  friend class TIBTransaction;
-  void LeaveDatabase();
-  void LeaveTransaction();
+  // The binding's ends of its links, for the connection's and the transaction's lists.
+  TLinkEnd<TIBDatabase>& DatabaseLink() { return database_; }
+  TLinkEnd<TIBTransaction>& TransactionLink() { return transaction_; }
 
+private:
   TIBBindingOwner* owner_;
-  TIBDatabase* database_ = nullptr;
-  int databaseSlot_ = -1;
-  TIBTransaction* transaction_ = nullptr;
-  int transactionSlot_ = -1;
+  TLink<TIBBase, TIBDatabase> database_;
+  TLink<TIBBase, TIBTransaction> transaction_;
 };

@@ -6,7 +6,7 @@
 // sides; whichever side removes a link clears it on the other side too.
 #pragma once
 
-#include "db/IBSlotList.h"
+#include "db/IBLinks.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
 #include "db/IBUtils.h"
@@ -59,6 +59,9 @@ public:
   void EndTransaction(TTransactionAction action, bool force);
   // Ends the transaction with AutoStopAction when no bound query dataset is open any more.
   void CheckAutoStop();
+  // Commit for TACommit and TACommitRetaining, else rollback, forced: whatever fails on the
+  // way, the transaction has ended (a connection that closes ends its transactions so).
+  void EndForced();
 
   isc_tr_handle TransactionHandle() const { return handle_; }
   isc_tr_handle* TransactionHandleAddress() { return &handle_; }
@@ -70,35 +73,42 @@ public:
   ISC_STATUS CallClient(ISC_STATUS result, bool raise);
   bool CanTimeout() const { return canTimeout_; }
 
-  // Connections. Add returns the slot (the existing one when already listed).
-  int AddDatabase(TIBDatabase* database);
-  void RemoveDatabase(int slot);
-  void RemoveDatabases();
-  int FindDatabase(TIBDatabase* database) const;
-  int DatabaseCount() const;  // non-empty slots
-  const std::vector<TIBDatabase*>& Databases() const { return databases_.Items(); }
+  // Connections, listed here and listing this transaction (IBLinks). Add returns the slot,
+  // the one it has when already listed.
+  int AddDatabase(TIBDatabase* database) { return databases_.Link(database); }
+  void RemoveDatabase(int slot) { databases_.Unlink(slot); }
+  void RemoveDatabases() { databases_.UnlinkAll(); }
+  int FindDatabase(const TIBDatabase* database) const { return databases_.Find(database); }
+  int DatabaseCount() const { return databases_.Count(); }  // non-empty slots
+  const std::vector<TIBDatabase*>& Databases() const { return databases_.Slots().Items(); }
   // DefaultDatabase, else the first listed connection whose DefaultTransaction is this one.
   TIBDatabase* FindDefaultDatabase() const;
 
-  // Bindings (normally through TIBBase::SetTransaction).
-  int AddSqlObject(TIBBase* binding);
-  void RemoveSqlObject(int slot);
-  void RemoveSqlObjects();
-  int SqlObjectCount() const;
-  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Items(); }
+  // Bindings (normally through TIBBase::SetTransaction), with the same rule.
+  int AddSqlObject(TIBBase* binding) { return sqlObjects_.Link(binding); }
+  void RemoveSqlObject(int slot) { sqlObjects_.Unlink(slot); }
+  void RemoveSqlObjects() { sqlObjects_.UnlinkAll(); }
+  int SqlObjectCount() const { return sqlObjects_.Count(); }
+  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Slots().Items(); }
+
+  // The transaction's ends of its links, for the connections' and the bindings' own ends.
+  TLinkEnd<TIBDatabase>& DatabaseLinks() { return databases_; }
+  TLinkEnd<TIBBase>& BindingLinks() { return sqlObjects_; }
 
   // While a window's stored layout is read, Active is only remembered; Loaded applies it.
   void BeginLoading() { loading_ = true; }
   void Loaded();
   bool Loading() const { return loading_; }
+  // For a connection's Loaded: start now when Active was remembered and this transaction has
+  // finished loading, or forget the remembered value.
+  void ApplyStreamedActive();
+  void DropStreamedActive() { streamedActive_ = false; }
 
   TIBTimer& Timer() { return timer_; }
 
 private:
-  friend class TIBDatabase;
   void ParamsChanging();
   void IdleTick();
-  void EndForced();
 
   isc_tr_handle handle_ = 0;
   bool handleIsShared_ = false;
@@ -109,8 +119,8 @@ private:
   TStringList params_;
   bool paramsChanged_ = true;
   std::string tpb_;
-  TSlotList<TIBDatabase> databases_;
-  TSlotList<TIBBase> sqlObjects_;
+  TLinks<TIBTransaction, TIBDatabase> databases_;
+  TLinks<TIBTransaction, TIBBase> sqlObjects_;
   TIBTimer timer_;
   bool canTimeout_ = false;
   bool loading_ = false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -137,10 +138,64 @@ TEST(Database, DefaultTransactionRules) {
   t1.reset();
   EXPECT_EQ(db.DefaultTransaction(), nullptr);
   EXPECT_EQ(db.Transactions()[static_cast<std::size_t>(slot)], nullptr);
-  // The next transaction fills that empty slot.
+  // The next transaction fills that empty slot; adding it again keeps that slot.
   EXPECT_EQ(db.AddTransaction(&t2), slot);
-  EXPECT_EQ(db.AddTransaction(&t2), -1);
+  EXPECT_EQ(db.AddTransaction(&t2), slot);
   EXPECT_EQ(t2.FindDatabase(&db), 0);
+}
+
+// Every list of the connection and the transaction follows one rule, from either side: adding
+// what is listed gives the slot it has and lists nothing twice; removing by slot clears both
+// sides.
+TEST(Database, OneRuleForEveryLinkFromEitherSide) {
+  TIBDatabase db;
+  TIBTransaction t;
+  TIBBase binding;
+  struct Case {
+    const char* name;
+    std::function<int()> add;
+    std::function<int()> addFromOtherSide;  // gives the other side's slot
+    std::function<int()> count;
+    std::function<int()> countOnOtherSide;
+    std::function<void(int)> remove;
+  };
+  const Case cases[] = {
+      {"connection lists transaction", [&] { return db.AddTransaction(&t); }, [&] { return t.AddDatabase(&db); },
+       [&] { return db.TransactionCount(); }, [&] { return t.DatabaseCount(); },
+       [&](int slot) { db.RemoveTransaction(slot); }},
+      {"transaction lists connection", [&] { return t.AddDatabase(&db); }, [&] { return db.AddTransaction(&t); },
+       [&] { return t.DatabaseCount(); }, [&] { return db.TransactionCount(); },
+       [&](int slot) { t.RemoveDatabase(slot); }},
+      {"connection lists binding", [&] { return db.AddSqlObject(&binding); },
+       [&] { return binding.DatabaseLink().Link(&db); }, [&] { return db.SqlObjectCount(); },
+       [&] { return binding.Database() ? 1 : 0; }, [&](int slot) { db.RemoveSqlObject(slot); }},
+      {"transaction lists binding", [&] { return t.AddSqlObject(&binding); },
+       [&] { return binding.TransactionLink().Link(&t); }, [&] { return t.SqlObjectCount(); },
+       [&] { return binding.Transaction() ? 1 : 0; }, [&](int slot) { t.RemoveSqlObject(slot); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int countBefore = c.count();
+    const int otherBefore = c.countOnOtherSide();
+    const int slot = c.add();
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(c.count(), countBefore + 1);
+    EXPECT_EQ(c.countOnOtherSide(), otherBefore + 1);
+    const int otherSlot = c.addFromOtherSide();
+    EXPECT_GE(otherSlot, 0);
+    EXPECT_EQ(c.add(), slot);
+    EXPECT_EQ(c.addFromOtherSide(), otherSlot);
+    EXPECT_EQ(c.count(), countBefore + 1);
+    EXPECT_EQ(c.countOnOtherSide(), otherBefore + 1);
+    c.remove(slot);
+    EXPECT_EQ(c.count(), countBefore);
+    EXPECT_EQ(c.countOnOtherSide(), otherBefore);
+    c.remove(slot);  // an empty slot: nothing
+    c.remove(-1);
+    EXPECT_EQ(c.count(), countBefore);
+  }
+  EXPECT_EQ(db.AddTransaction(nullptr), -1);
+  EXPECT_EQ(t.AddDatabase(nullptr), -1);
 }
 
 TEST(Database, DestructionClearsEveryLinkOnBothSides) {
