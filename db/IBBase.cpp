@@ -48,29 +48,25 @@ void TIBBase::CheckTransaction() {
   if (!transaction_.Get()->Active()) RaiseClientError(ceNotInTransaction);
 }
 
-void TIBBase::DoBeforeDatabaseDisconnect() {
-  if (BeforeDatabaseDisconnect) BeforeDatabaseDisconnect(*this);
+void TIBBase::Notify(const THandler& handler) {
+  if (handler) handler(*this);
 }
 
-void TIBBase::DoAfterDatabaseDisconnect() {
-  if (AfterDatabaseDisconnect) AfterDatabaseDisconnect(*this);
-}
+void TIBBase::DoBeforeDatabaseDisconnect() { Notify(BeforeDatabaseDisconnect); }
+
+void TIBBase::DoAfterDatabaseDisconnect() { Notify(AfterDatabaseDisconnect); }
 
 void TIBBase::DoDatabaseFree() {
-  if (DatabaseFree) DatabaseFree(*this);
+  Notify(DatabaseFree);
   SetDatabase(nullptr);
   SetTransaction(nullptr);
 }
 
-void TIBBase::DoBeforeTransactionEnd() {
-  if (BeforeTransactionEnd) BeforeTransactionEnd(*this);
-}
+void TIBBase::DoBeforeTransactionEnd() { Notify(BeforeTransactionEnd); }
 
-void TIBBase::DoAfterTransactionEnd() {
-  if (AfterTransactionEnd) AfterTransactionEnd(*this);
-}
+void TIBBase::DoAfterTransactionEnd() { Notify(AfterTransactionEnd); }
 
 void TIBBase::DoTransactionFree() {
-  if (TransactionFree) TransactionFree(*this);
+  Notify(TransactionFree);
   SetTransaction(nullptr);
 }

@@ -82,6 +82,8 @@ public:
   TLinkEnd<TIBTransaction>& TransactionLink() { return transaction_; }
 
 private:
+  void Notify(const THandler& handler);
+
   TIBBindingOwner* owner_;
   TLink<TIBBase, TIBDatabase> database_;
   TLink<TIBBase, TIBTransaction> transaction_;

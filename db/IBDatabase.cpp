@@ -42,9 +42,7 @@ TIBDatabase::TIBDatabase()
   params_.OnChange = [this] { paramsChanged_ = true; };
   internalTransaction_ = std::make_unique<TIBTransaction>();
   internalTransaction_->SetDefaultDatabase(this);
-  timer_.SetEnabled(false);
-  timer_.SetInterval(0);
-  timer_.SetOnTimer([this] { IdleTick(); });
+  PrepareIdleTimer(timer_, [this] { IdleTick(); });
   schema_ = std::make_unique<TSchema>(*this);
 }
 
@@ -205,14 +203,7 @@ void TIBDatabase::SetSQLDialect(int dialect) {
 }
 
 void TIBDatabase::SetIdleTimer(int ms) {
-  if (ms < 0) RaiseClientError(ceTimeoutNegative);
-  if (ms == 0) {
-    timer_.SetEnabled(false);
-    timer_.SetInterval(0);
-  } else {
-    timer_.SetInterval(ms);
-    timer_.SetEnabled(true);
-  }
+  SetIdleInterval(timer_, ms);
   idleTimer_ = ms;
 }
 

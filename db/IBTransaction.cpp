@@ -29,9 +29,7 @@ TIBTransaction::TIBTransaction()
   };
   params_.OnChanging = [this] { ParamsChanging(); };
   params_.OnChange = [this] { paramsChanged_ = true; };
-  timer_.SetEnabled(false);
-  timer_.SetInterval(0);
-  timer_.SetOnTimer([this] { IdleTick(); });
+  PrepareIdleTimer(timer_, [this] { IdleTick(); });
 }
 
 TIBTransaction::~TIBTransaction() {
@@ -81,14 +79,7 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
 }
 
 void TIBTransaction::SetIdleTimer(int ms) {
-  if (ms < 0) RaiseClientError(ceTimeoutNegative);
-  if (ms == 0) {
-    timer_.SetEnabled(false);
-    timer_.SetInterval(0);
-  } else {
-    timer_.SetInterval(ms);
-    timer_.SetEnabled(true);
-  }
+  SetIdleInterval(timer_, ms);
   idleTimer_ = ms;
 }
 
