@@ -233,7 +233,6 @@ void TIBCustomDataSet::OpenCursor() {
     qSelect_->ExecuteStatement();
     cursorOpen_ = true;
     rowCache_.Open(qSelect_->OutputDescriptor(), uniDirectional_ ? 2 : bufferChunks_);
-    deletedRows_ = 0;
   } else {
     qSelect_->ExecuteStatement();
   }
@@ -242,7 +241,6 @@ void TIBCustomDataSet::OpenCursor() {
 
 void TIBCustomDataSet::FreeRowCache() {
   rowCache_.Free();
-  deletedRows_ = 0;
   currentRow_ = -1;
 }
 

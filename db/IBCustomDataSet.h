@@ -94,8 +94,8 @@ public:
   bool CachedUpdates() const { return cachedUpdates_; }
   void SetCachedUpdates(bool cached) { cachedUpdates_ = cached; }
 
-  // Rows held in RowCache less deleted ones: after Open 1 when the select gave a row, else 0.
-  int FetchedCount() const { return rowCache_.Count() - deletedRows_; }
+  // Rows held in RowCache: after Open 1 when the select gave a row, else 0.
+  int FetchedCount() const { return rowCache_.Count(); }
   int CurrentRow() const { return currentRow_; }
   // Rows RowCache has room for.
   int CacheCapacity() const { return rowCache_.Capacity(); }
@@ -150,6 +150,5 @@ private:
   int selectAffectedRows_ = -1;
 
   TRowCache rowCache_;
-  int deletedRows_ = 0;
   int currentRow_ = -1;
 };

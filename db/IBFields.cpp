@@ -40,11 +40,11 @@ bool TField::IsNull() const {
   return !Read(raw);
 }
 
-void TField::ConversionError(const char*) const { RaiseClientError(ceInvalidDataConversion); }
+void TField::ConversionError() const { RaiseClientError(ceInvalidDataConversion); }
 
-std::int32_t TField::AsInteger() const { ConversionError("Integer"); }
-std::int64_t TField::AsLargeInt() const { ConversionError("Largeint"); }
-double TField::AsFloat() const { ConversionError("Float"); }
+std::int32_t TField::AsInteger() const { ConversionError(); }
+std::int64_t TField::AsLargeInt() const { ConversionError(); }
+double TField::AsFloat() const { ConversionError(); }
 std::string TField::AsString() const {
   TRawValue raw{};
   if (!Read(raw)) return {};

@@ -51,7 +51,8 @@ public:
   TDataSet& DataSet() const { return dataSet_; }
 
   bool IsNull() const;
-  // Null reads as 0 / empty. A class that has no such reading raises EConvertError.
+  // Null reads as 0 / empty. A class that has no such reading raises client error 38; a text
+  // that holds no number raises EConvertError.
   virtual std::int32_t AsInteger() const;
   virtual std::int64_t AsLargeInt() const;
   virtual double AsFloat() const;
@@ -60,7 +61,7 @@ public:
 protected:
   // The column of the current row; false when it is null or there is no current row.
   bool Read(TRawValue& raw) const;
-  [[noreturn]] void ConversionError(const char* to) const;
+  [[noreturn]] void ConversionError() const;
 
 private:
   TDataSet& dataSet_;

@@ -1,3 +1,5 @@
+// Where the running program lives, from the kernel's /proc/self/exe link: the one answer
+// that holds whatever the working directory and however the program was started.
 #include "platform/Executable.h"
 
 #include <climits>

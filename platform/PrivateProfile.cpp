@@ -1,3 +1,7 @@
+// The state file's INI reading and writing: the file is read whole into classified lines
+// (section header, key line, anything else), a read looks the key up in them, and a write
+// changes or adds one line and writes the whole file anew beside the old one, then renames it
+// over it, so a failed write leaves the old file as it was.
 #include "platform/PrivateProfile.h"
 
 #include <cerrno>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using FieldReadings = dbtest::Dialect3Query;
@@ -35,5 +36,22 @@ TEST_F(FieldReadings, ClassesAndReadings) {
   // Closed: the fields are gone with the rows.
   EXPECT_EQ(q.FieldCount(), 0);
   EXPECT_EQ(q.FindField("I"), nullptr);
+  tr.CommitWork();
+}
+
+// Date, time and blob columns have no number readings: each is client error 38.
+TEST_F(FieldReadings, ColumnsWithoutANumberReadingRefuseIt) {
+  q.SQL().Add("SELECT CAST('2020-01-02' AS DATE) AS D, CAST('03:04:05' AS TIME) AS T, "
+              "CAST('2020-01-02 03:04:05' AS TIMESTAMP) AS TS, CAST('x' AS BLOB SUB_TYPE 0) AS B FROM RDB$DATABASE");
+  q.Open();
+  for (const char* name : {"D", "T", "TS", "B"}) {
+    SCOPED_TRACE(name);
+    TField* field = q.FieldNamed(name);
+    const std::function<void()> readings[] = {[&] { field->AsInteger(); }, [&] { field->AsLargeInt(); },
+                                              [&] { field->AsFloat(); }};
+    for (const auto& read : readings)
+      EXPECT_TRUE(dbtest::RaisesClientError(read, 38, "Ungültige Datenkonvertierung."));
+  }
+  q.Close();
   tr.CommitWork();
 }

@@ -1,3 +1,7 @@
+// The fixtures for tests against the local Firebird server. They rely on isql-fb on the PATH
+// and on the server over loopback; the administrator's login comes from the environment or
+// the Debian package's password file, and temporary folders are opened to the server's own
+// user, which creates and opens the databases in them.
 #include "support/FbTestEnv.h"
 
 #include <gtest/gtest.h>
