@@ -140,7 +140,16 @@ void TIBDatabase::DoConnect() {
   }
   handleIsShared_ = false;
 
-  dbSqlDialect_ = ReadServerDialect();
+  try {
+    dbSqlDialect_ = ReadServerDialect();
+  } catch (...) {
+    // Connected means attached: a connection that cannot learn its dialect detaches again
+    // rather than stay open without its after-connect steps. The error is already composed.
+    ISC_STATUS_ARRAY ignored;
+    ClientApi().isc_detach_database(ignored, &handle_);
+    handle_ = 0;
+    throw;
+  }
   if (dbSqlDialect_ < sqlDialect_) {
     sqlDialect_ = dbSqlDialect_;
     if (OnDialectDowngradeWarning) OnDialectDowngradeWarning(*this);
