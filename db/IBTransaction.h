@@ -2,8 +2,8 @@
 // transaction parameter block, starts on all of them at once, and ends by commit or rollback
 // after telling every bound statement and dataset (TIBBase), so that they close first.
 //
-// Links between connections, transactions and bindings are plain pointers kept on both
-// sides; whichever side removes a link clears it on the other side too.
+// Its lists of connections and bindings are its ends of two-sided links (IBLinks): whichever
+// side adds or removes a link, both sides change together.
 #pragma once
 
 #include "db/IBLinks.h"
