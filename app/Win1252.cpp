@@ -1,40 +1,17 @@
 #include "app/Win1252.h"
 
-namespace {
-
-// 0x80..0x9F; 0 where the code page leaves the byte undefined.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-}  // namespace
+#include "platform/Win1252.h"
 
 std::string ToWin1252(const QString& text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));
-  for (QChar ch : text) {
-    char16_t u = ch.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    char byte = '?';
-    for (int i = 0; i < 32; ++i)
-      if (kHigh[i] != 0 && kHigh[i] == u) byte = static_cast<char>(0x80 + i);
-    out += byte;
-  }
+  for (QChar ch : text) out += static_cast<char>(platform::UnicodeToWin1252(ch.unicode()).value_or('?'));
   return out;
 }
 
 QString FromWin1252(const std::string& bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    char16_t u = b;
-    if (b >= 0x80 && b < 0xA0) u = kHigh[b - 0x80] ? kHigh[b - 0x80] : char16_t(0xFFFD);
-    out += QChar(u);
-  }
+  for (char c : bytes) out += QChar(platform::Win1252ToUnicode(static_cast<unsigned char>(c)).value_or(u'\uFFFD'));
   return out;
 }

@@ -1,142 +1,14 @@
-// The generic dataset, the field classes and the database dataset: statements bound through
-// one link, field definitions from the select's output descriptor, and RowCache, which takes
-// each fetched row as a copy of the descriptor's slots so that fields never read the
-// statement. The row slot layout is fixed at open.
+// The generic dataset and the database dataset: statements bound through one link, field
+// definitions from the select's output descriptor, and the row cache filled as rows are
+// fetched.
 #include "db/IBCustomDataSet.h"
 
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "db/IBUtils.h"
+#include "platform/Win1252.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-
-namespace {
-
-// Header of one column inside a row slot; the column's data bytes follow it.
-struct ColumnHeader {
-  std::int16_t type;
-  std::int16_t scale;
-  std::int16_t nullable;
-  std::int16_t isNull;
-  std::int32_t length;
-  std::int32_t reserved;
-};
-// Header of a row slot.
-struct RowHeader {
-  std::int32_t state;
-  std::int32_t position;
-};
-
-size_t Align8(size_t n) { return (n + 7) / 8 * 8; }
-
-std::string ReadText(const char* data, int type, int length) {
-  if (type == SQL_VARYING) {
-    std::uint16_t n;
-    std::memcpy(&n, data, 2);
-    return std::string(data + 2, n);
-  }
-  return std::string(data, static_cast<size_t>(length));
-}
-
-[[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {AnsiToUtf8(text)}));
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Fields
-
-TField::TField(TDataSet& dataSet, const TFieldDef& def) : dataSet_(dataSet), def_(def) {}
-
-bool TField::Read(Raw& raw) const { return dataSet_.ColumnValue(def_.FieldNo - 1, raw); }
-
-bool TField::IsNull() const {
-  Raw raw{};
-  return !Read(raw);
-}
-
-void TField::ConversionError(const char*) const { RaiseClientError(ceInvalidDataConversion); }
-
-std::int32_t TField::AsInteger() const { ConversionError("Integer"); }
-std::int64_t TField::AsLargeInt() const { ConversionError("Largeint"); }
-double TField::AsFloat() const { ConversionError("Float"); }
-std::string TField::AsString() const {
-  Raw raw{};
-  if (!Read(raw)) return {};
-  return std::string(raw.data, static_cast<size_t>(raw.length));
-}
-
-std::int32_t TIntegerField::AsInteger() const {
-  Raw raw{};
-  if (!Read(raw)) return 0;
-  return static_cast<std::int32_t>(ReadSqlInteger(raw.data, raw.type));
-}
-std::string TIntegerField::AsString() const { return IsNull() ? std::string() : std::to_string(AsInteger()); }
-
-std::int64_t TLargeintField::AsLargeInt() const {
-  Raw raw{};
-  if (!Read(raw)) return 0;
-  return ReadSqlInteger(raw.data, raw.type);
-}
-std::string TLargeintField::AsString() const { return IsNull() ? std::string() : std::to_string(AsLargeInt()); }
-
-double TFloatField::AsFloat() const {
-  Raw raw{};
-  if (!Read(raw)) return 0;
-  switch (raw.type) {
-    case SQL_DOUBLE: case SQL_D_FLOAT: { double v; std::memcpy(&v, raw.data, 8); return v; }
-    case SQL_FLOAT: { float v; std::memcpy(&v, raw.data, 4); return v; }
-    default: return static_cast<double>(ReadSqlInteger(raw.data, raw.type)) * std::pow(10.0, raw.scale);
-  }
-}
-
-std::int64_t TFloatField::AsLargeInt() const {
-  const double v = std::nearbyint(AsFloat());  // the default rounding mode takes halves to even
-  if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) RaiseClientError(ceInvalidDataConversion);
-  return static_cast<std::int64_t>(v);
-}
-std::int32_t TFloatField::AsInteger() const { return static_cast<std::int32_t>(AsLargeInt()); }
-std::string TFloatField::AsString() const {
-  if (IsNull()) return {};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", AsFloat());
-  return buf;
-}
-
-std::string TIBStringField::AsString() const {
-  Raw raw{};
-  if (!Read(raw)) return {};
-  return ReadText(raw.data, raw.type, raw.length);
-}
-std::int64_t TIBStringField::AsLargeInt() const {
-  if (IsNull()) return 0;
-  const std::string text = AsString();
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) NotAnInteger(text);
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(trimmed.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') NotAnInteger(text);
-  return v;
-}
-std::int32_t TIBStringField::AsInteger() const {
-  const std::int64_t v = AsLargeInt();
-  if (v < INT32_MIN || v > INT32_MAX) NotAnInteger(AsString());
-  return static_cast<std::int32_t>(v);
-}
-double TIBStringField::AsFloat() const {
-  if (IsNull()) return 0;
-  const std::string text = Trim(AsString());
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') RaiseClientError(ceInvalidDataConversion);
-  return v;
-}
 
 // ---------------------------------------------------------------------------------------
 // TDataSet
@@ -145,7 +17,7 @@ TDataSet::TDataSet(std::string name) : name_(std::move(name)) {}
 TDataSet::~TDataSet() = default;
 
 void TDataSet::DatabaseError(const std::string& message) const {
-  throw EDatabaseError(name_.empty() ? message : AnsiToUtf8(name_) + ": " + message);
+  throw EDatabaseError(name_.empty() ? message : platform::Win1252ToUtf8(name_) + ": " + message);
 }
 
 void TDataSet::SetActive(bool active) {
@@ -189,22 +61,7 @@ bool TDataSet::IsEmpty() const { return !HasCurrentRow(); }
 void TDataSet::CreateFields() {
   fields_.clear();
   for (const TFieldDef& def : fieldDefs_) {
-    std::unique_ptr<TField> field;
-    switch (def.DataType) {
-      case ftString: case ftFixedChar: field = std::make_unique<TIBStringField>(*this, def); break;
-      case ftSmallint: field = std::make_unique<TSmallintField>(*this, def); break;
-      case ftInteger: field = std::make_unique<TIntegerField>(*this, def); break;
-      case ftLargeint: field = std::make_unique<TLargeintField>(*this, def); break;
-      case ftFloat: field = std::make_unique<TFloatField>(*this, def); break;
-      case ftBCD: field = std::make_unique<TIBBCDField>(*this, def); break;
-      case ftDateTime: field = std::make_unique<TDateTimeField>(*this, def); break;
-      case ftDate: field = std::make_unique<TDateField>(*this, def); break;
-      case ftTime: field = std::make_unique<TTimeField>(*this, def); break;
-      case ftMemo: field = std::make_unique<TMemoField>(*this, def); break;
-      case ftBlob: field = std::make_unique<TBlobField>(*this, def); break;
-      default: continue;
-    }
-    fields_.push_back(std::move(field));
+    if (std::unique_ptr<TField> field = CreateField(*this, def)) fields_.push_back(std::move(field));
   }
 }
 
@@ -212,14 +69,14 @@ void TDataSet::DestroyFields() { fields_.clear(); }
 
 TField* TDataSet::FindField(std::string_view name) const {
   for (const auto& field : fields_) {
-    if (AnsiSameText(field->FieldName(), name)) return field.get();
+    if (platform::Win1252SameText(field->FieldName(), name)) return field.get();
   }
   return nullptr;
 }
 
 TField* TDataSet::FieldNamed(std::string_view name) const {
   TField* field = FindField(name);
-  if (!field) DatabaseError(FormatText("Das Feld '%s' wurde nicht gefunden", {AnsiToUtf8(name)}));
+  if (!field) DatabaseError(FormatText("Das Feld '%s' wurde nicht gefunden", {platform::Win1252ToUtf8(name)}));
   return field;
 }
 
@@ -375,82 +232,28 @@ void TIBCustomDataSet::OpenCursor() {
     currentRow_ = -1;
     qSelect_->ExecuteStatement();
     cursorOpen_ = true;
-    AllocateRowCache();
+    rowCache_.Open(qSelect_->OutputDescriptor(), uniDirectional_ ? 2 : bufferChunks_);
   } else {
     qSelect_->ExecuteStatement();
   }
   selectAffectedRows_ = qSelect_->AffectedRows();
 }
 
-void TIBCustomDataSet::AllocateRowCache() {
-  TIBXSQLDA& out = qSelect_->OutputDescriptor();
-  layout_.clear();
-  size_t offset = sizeof(RowHeader);
-  for (int i = 0; i < out.Count(); ++i) {
-    TIBXSQLVAR& v = out.Var(i);
-    const int capacity = v.SqlType() == SQL_VARYING ? v.SqlLen() + 2 : std::max(v.SqlLen(), 1);
-    layout_.push_back({offset, capacity});
-    offset += sizeof(ColumnHeader) + Align8(static_cast<size_t>(capacity));
-  }
-  rowSize_ = Align8(offset);
-  cacheCapacity_ = uniDirectional_ ? 2 : bufferChunks_;
-  rowCache_.reset(new std::int64_t[rowSize_ / 8 * static_cast<size_t>(cacheCapacity_)]);
-  cachedRows_ = deletedRows_ = 0;
-}
-
 void TIBCustomDataSet::FreeRowCache() {
-  rowCache_.reset();
-  layout_.clear();
-  rowSize_ = 0;
-  cacheCapacity_ = cachedRows_ = deletedRows_ = 0;
+  rowCache_.Free();
   currentRow_ = -1;
-}
-
-void TIBCustomDataSet::CacheCurrentStatementRow() {
-  if (cachedRows_ == cacheCapacity_) {
-    const int grown = cacheCapacity_ + (uniDirectional_ ? 2 : bufferChunks_);
-    std::unique_ptr<std::int64_t[]> cache(new std::int64_t[rowSize_ / 8 * static_cast<size_t>(grown)]);
-    std::memcpy(cache.get(), rowCache_.get(), rowSize_ * static_cast<size_t>(cachedRows_));
-    rowCache_ = std::move(cache);
-    cacheCapacity_ = grown;
-  }
-  char* slot = reinterpret_cast<char*>(rowCache_.get()) + rowSize_ * static_cast<size_t>(cachedRows_);
-  RowHeader row{0, cachedRows_};
-  std::memcpy(slot, &row, sizeof row);
-  TIBXSQLDA& out = qSelect_->OutputDescriptor();
-  for (size_t i = 0; i < layout_.size(); ++i) {
-    TIBXSQLVAR& v = out.Var(static_cast<int>(i));
-    ColumnHeader h{};
-    h.type = static_cast<std::int16_t>(v.SqlType());
-    h.scale = static_cast<std::int16_t>(v.SqlScale());
-    h.nullable = v.Nullable();
-    h.isNull = v.IsNull();
-    int length = v.SqlLen();
-    if (v.SqlType() == SQL_VARYING) length += 2;
-    length = std::min(std::max(length, 0), layout_[i].capacity);
-    h.length = v.SqlType() == SQL_VARYING ? length - 2 : length;
-    std::memcpy(slot + layout_[i].offset, &h, sizeof h);
-    if (!h.isNull && v.Data()) std::memcpy(slot + layout_[i].offset + sizeof h, v.Data(), static_cast<size_t>(length));
-  }
-  currentRow_ = cachedRows_;
-  ++cachedRows_;
 }
 
 bool TIBCustomDataSet::FetchRow() {
   if (!cursorOpen_) return false;
-  if (!qSelect_->FetchNext()) return false;
-  CacheCurrentStatementRow();
+  TIBXSQLDA* row = qSelect_->FetchNext();
+  if (!row) return false;
+  currentRow_ = rowCache_.Append(*row);
   return true;
 }
 
-bool TIBCustomDataSet::ColumnValue(int column, TField::Raw& raw) const {
-  if (!HasCurrentRow() || column < 0 || static_cast<size_t>(column) >= layout_.size()) return false;
-  const char* slot = reinterpret_cast<const char*>(rowCache_.get()) + rowSize_ * static_cast<size_t>(currentRow_);
-  ColumnHeader h;
-  std::memcpy(&h, slot + layout_[static_cast<size_t>(column)].offset, sizeof h);
-  if (h.isNull) return false;
-  raw = {h.type, h.scale, slot + layout_[static_cast<size_t>(column)].offset + sizeof h, h.length};
-  return true;
+bool TIBCustomDataSet::ColumnValue(int column, TRawValue& raw) const {
+  return rowCache_.Value(currentRow_, column, raw);
 }
 
 void TIBCustomDataSet::CloseCursor() {

@@ -22,15 +22,27 @@ void SetLoginLine(TStringList& lines, const std::string& name, const std::string
 
 }  // namespace
 
-TIBDatabase::TIBDatabase() {
+TIBDatabase::TIBDatabase()
+    : transactions_(*this, [](TIBTransaction& t) -> TLinkEnd<TIBDatabase>& { return t.DatabaseLinks(); }),
+      sqlObjects_(*this, [](TIBBase& binding) -> TLinkEnd<TIBDatabase>& { return binding.DatabaseLink(); }) {
   RequireClientLibrary();
+  transactions_.OnUnlink = [this](TIBTransaction& t) {
+    if (defaultTransaction_ == &t) defaultTransaction_ = nullptr;
+  };
+  sqlObjects_.OnLink = [this](TIBBase& binding) {
+    if (TIBBindingOwner* owner = binding.Owner(); owner && owner->IsDataSet()) {
+      UnRegisterClient(owner);
+      clients_.push_back({owner, {}, owner});
+    }
+  };
+  sqlObjects_.OnUnlink = [this](TIBBase& binding) {
+    if (TIBBindingOwner* owner = binding.Owner(); owner && owner->IsDataSet()) UnRegisterClient(owner);
+  };
   params_.OnChanging = [this] { ParamsChanging(); };
   params_.OnChange = [this] { paramsChanged_ = true; };
   internalTransaction_ = std::make_unique<TIBTransaction>();
   internalTransaction_->SetDefaultDatabase(this);
-  timer_.SetEnabled(false);
-  timer_.SetInterval(0);
-  timer_.SetOnTimer([this] { IdleTick(); });
+  PrepareIdleTimer(timer_, [this] { IdleTick(); });
   schema_ = std::make_unique<TSchema>(*this);
 }
 
@@ -42,7 +54,7 @@ TIBDatabase::~TIBDatabase() {
     // Nothing may escape a destructor; ForceClose already swallows what it can.
   }
   schema_.reset();
-  ForEachSlot(sqlObjects_, true, [](TIBBase* binding) { binding->DoDatabaseFree(); });
+  ForEachSlot(sqlObjects_.Slots(), true, [](TIBBase* binding) { binding->DoDatabaseFree(); });
   RemoveSqlObjects();
   RemoveTransactions();
   clients_.clear();
@@ -128,7 +140,16 @@ void TIBDatabase::DoConnect() {
   }
   handleIsShared_ = false;
 
-  dbSqlDialect_ = ReadServerDialect();
+  try {
+    dbSqlDialect_ = ReadServerDialect();
+  } catch (...) {
+    // Connected means attached: a connection that cannot learn its dialect detaches again
+    // rather than stay open without its after-connect steps. The error is already composed.
+    ISC_STATUS_ARRAY ignored;
+    ClientApi().isc_detach_database(ignored, &handle_);
+    handle_ = 0;
+    throw;
+  }
   if (dbSqlDialect_ < sqlDialect_) {
     sqlDialect_ = dbSqlDialect_;
     if (OnDialectDowngradeWarning) OnDialectDowngradeWarning(*this);
@@ -155,10 +176,10 @@ void TIBDatabase::DoDisconnect() {
 void TIBDatabase::CloseInternal(bool force) {
   if (!Connected()) RaiseClientError(ceDatabaseClosed);
 
-  ForEachSlot(transactions_, force, [](TIBTransaction* t) {
+  ForEachSlot(transactions_.Slots(), force, [](TIBTransaction* t) {
     if (t->Active()) t->EndForced();
   });
-  ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoBeforeDatabaseDisconnect(); });
+  ForEachSlot(sqlObjects_.Slots(), force, [](TIBBase* binding) { binding->DoBeforeDatabaseDisconnect(); });
 
   if (!handleIsShared_) {
     const ISC_STATUS r = CallClient(ClientApi().isc_detach_database(StatusVector(), &handle_), false);
@@ -168,7 +189,7 @@ void TIBDatabase::CloseInternal(bool force) {
   handleIsShared_ = false;
   TraceNotify(traceFlags_, tfConnect, "[Disconnect] " + databaseName_);
 
-  ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoAfterDatabaseDisconnect(); });
+  ForEachSlot(sqlObjects_.Slots(), force, [](TIBBase* binding) { binding->DoAfterDatabaseDisconnect(); });
 }
 
 void TIBDatabase::SetHandle(isc_db_handle handle) {
@@ -191,14 +212,7 @@ void TIBDatabase::SetSQLDialect(int dialect) {
 }
 
 void TIBDatabase::SetIdleTimer(int ms) {
-  if (ms < 0) RaiseClientError(ceTimeoutNegative);
-  if (ms == 0) {
-    timer_.SetEnabled(false);
-    timer_.SetInterval(0);
-  } else {
-    timer_.SetInterval(ms);
-    timer_.SetEnabled(true);
-  }
+  SetIdleInterval(timer_, ms);
   idleTimer_ = ms;
 }
 
@@ -213,7 +227,7 @@ void TIBDatabase::IdleTick() {
 }
 
 ISC_STATUS TIBDatabase::CallClient(ISC_STATUS result, bool raise) {
-  canTimeout_ = false;
+  NoteClientCall();
   return ::CallClient(result, raise);
 }
 
@@ -227,58 +241,12 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
   defaultTransaction_ = transaction;
 }
 
-int TIBDatabase::AddTransaction(TIBTransaction* transaction) {
-  if (!transaction || FindTransaction(transaction) >= 0) return -1;
-  const int slot = transactions_.Add(transaction);
-  transaction->AddDatabase(this);
-  return slot;
-}
-
-void TIBDatabase::RemoveTransaction(int slot) {
-  TIBTransaction* t = transactions_.Take(slot);
-  if (!t) return;
-  if (defaultTransaction_ == t) defaultTransaction_ = nullptr;
-  const int other = t->FindDatabase(this);
-  if (other >= 0) t->RemoveDatabase(other);
-}
-
-void TIBDatabase::RemoveTransactions() {
-  for (std::size_t i = 0; i < transactions_.Size(); ++i) RemoveTransaction(static_cast<int>(i));
-}
-
-int TIBDatabase::FindTransaction(TIBTransaction* transaction) const { return transactions_.Find(transaction); }
-
-int TIBDatabase::TransactionCount() const { return transactions_.Count(); }
-
 TIBTransaction* TIBDatabase::FindDefaultTransaction() const {
   if (defaultTransaction_) return defaultTransaction_;
-  for (TIBTransaction* t : transactions_.Items())
+  for (TIBTransaction* t : Transactions())
     if (t && t->DefaultDatabase() == this && t != internalTransaction_.get()) return t;
   return nullptr;
 }
-
-int TIBDatabase::AddSqlObject(TIBBase* binding) {
-  const int slot = sqlObjects_.Add(binding);
-  if (TIBBindingOwner* owner = binding->Owner(); owner && owner->IsDataSet()) {
-    UnRegisterClient(owner);
-    clients_.push_back({owner, {}, owner});
-  }
-  return slot;
-}
-
-void TIBDatabase::RemoveSqlObject(int slot) {
-  TIBBase* binding = sqlObjects_.Take(slot);
-  if (!binding) return;
-  binding->database_ = nullptr;
-  binding->databaseSlot_ = -1;
-  if (TIBBindingOwner* owner = binding->Owner(); owner && owner->IsDataSet()) UnRegisterClient(owner);
-}
-
-void TIBDatabase::RemoveSqlObjects() {
-  for (std::size_t i = 0; i < sqlObjects_.Size(); ++i) RemoveSqlObject(static_cast<int>(i));
-}
-
-int TIBDatabase::SqlObjectCount() const { return sqlObjects_.Count(); }
 
 void TIBDatabase::RegisterClient(const void* client, TConnectChange handler) {
   for (Client& c : clients_) {
@@ -327,14 +295,10 @@ void TIBDatabase::Loaded() {
   if (!streamedConnected_) return;
   if (!allowStreamedConnected_) {
     streamedConnected_ = false;
-    for (TIBTransaction* t : transactions_.Items())
-      if (t) t->streamedActive_ = false;
+    for (TIBTransaction* t : Transactions())
+      if (t) t->DropStreamedActive();
     return;
   }
   ConnectStreamed();
-  ForEachSlot(transactions_, false, [](TIBTransaction* t) {
-    if (!t->streamedActive_ || t->Loading()) return;
-    t->streamedActive_ = false;
-    if (!t->Active()) t->StartWork();
-  });
+  ForEachSlot(transactions_.Slots(), false, [](TIBTransaction* t) { t->ApplyStreamedActive(); });
 }

@@ -4,11 +4,12 @@
 // transactions and closes the datasets. It owns a cache of column facts (TSchema) that query
 // datasets consult, and an internal transaction that serves that cache only.
 //
-// Transactions and bindings (TIBTransaction, TIBBase) are declared in IBTransaction.h; this
-// header brings them along, so users include this one.
+// Transactions (IBTransaction) and bindings (IBBase) come along with this header, so users
+// include this one.
 #pragma once
 
-#include "db/IBSlotList.h"
+#include "db/IBBase.h"
+#include "db/IBLinks.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
 #include "db/IBTransaction.h"
@@ -85,26 +86,33 @@ public:
   // Clears CanTimeout, then CallClient.
   ISC_STATUS CallClient(ISC_STATUS result, bool raise);
   bool CanTimeout() const { return canTimeout_; }
+  // A client call was made for this connection: the idle timer waits a full interval again.
+  void NoteClientCall() { canTimeout_ = false; }
 
-  // Transactions. Add returns the slot, or -1 when already listed.
-  int AddTransaction(TIBTransaction* transaction);
-  void RemoveTransaction(int slot);
-  void RemoveTransactions();
-  int FindTransaction(TIBTransaction* transaction) const;
-  int TransactionCount() const;  // non-empty slots
-  const std::vector<TIBTransaction*>& Transactions() const { return transactions_.Items(); }
+  // Transactions, listed here and listing this connection (IBLinks). Add returns the slot,
+  // the one it has when already listed.
+  int AddTransaction(TIBTransaction* transaction) { return transactions_.Link(transaction); }
+  void RemoveTransaction(int slot) { transactions_.Unlink(slot); }
+  void RemoveTransactions() { transactions_.UnlinkAll(); }
+  int FindTransaction(const TIBTransaction* transaction) const { return transactions_.Find(transaction); }
+  int TransactionCount() const { return transactions_.Count(); }  // non-empty slots
+  const std::vector<TIBTransaction*>& Transactions() const { return transactions_.Slots().Items(); }
   // DefaultTransaction, else the first listed transaction whose default database is this
   // connection (never the internal one), else none.
   TIBTransaction* FindDefaultTransaction() const;
   TIBTransaction& InternalTransaction() { return *internalTransaction_; }
 
-  // Bindings (normally through TIBBase::SetDatabase). A binding owned by a query dataset also
-  // registers the dataset as a client.
-  int AddSqlObject(TIBBase* binding);
-  void RemoveSqlObject(int slot);
-  void RemoveSqlObjects();
-  int SqlObjectCount() const;
-  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Items(); }
+  // Bindings (normally through TIBBase::SetDatabase), with the same rule. A binding owned by a
+  // query dataset also registers the dataset as a client while it is listed.
+  int AddSqlObject(TIBBase* binding) { return sqlObjects_.Link(binding); }
+  void RemoveSqlObject(int slot) { sqlObjects_.Unlink(slot); }
+  void RemoveSqlObjects() { sqlObjects_.UnlinkAll(); }
+  int SqlObjectCount() const { return sqlObjects_.Count(); }
+  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Slots().Items(); }
+
+  // The connection's ends of its links, for the transactions' and the bindings' own ends.
+  TLinkEnd<TIBTransaction>& TransactionLinks() { return transactions_; }
+  TLinkEnd<TIBBase>& BindingLinks() { return sqlObjects_; }
 
   // Clients told about connect and disconnect: a handler each (may be empty); dataset
   // clients also get their connection-changed event.
@@ -125,6 +133,9 @@ public:
   void Loaded();
   bool Loading() const { return loading_; }
   bool StreamedConnected() const { return streamedConnected_; }
+  // Connects now with the Connected value remembered while loading (a transaction starting
+  // over this connection asks for it).
+  void ConnectStreamed();
 
   TIBTimer& Timer() { return timer_; }
 
@@ -134,7 +145,6 @@ protected:
   virtual bool GetConnected() const { return handle_ != 0; }
 
 private:
-  friend class TIBTransaction;
   struct Client {
     const void* client;
     TConnectChange handler;
@@ -146,7 +156,6 @@ private:
   int ReadServerDialect();
   void SendConnectEvent(bool connecting);
   void IdleTick();
-  void ConnectStreamed();
 
   isc_db_handle handle_ = 0;
   bool handleIsShared_ = false;
@@ -164,8 +173,8 @@ private:
   bool loading_ = false;
   bool streamedConnected_ = false;
   bool canTimeout_ = false;
-  TSlotList<TIBTransaction> transactions_;
-  TSlotList<TIBBase> sqlObjects_;
+  TLinks<TIBDatabase, TIBTransaction> transactions_;
+  TLinks<TIBDatabase, TIBBase> sqlObjects_;
   std::vector<Client> clients_;
   TIBTimer timer_;
   std::unique_ptr<TIBTransaction> internalTransaction_;

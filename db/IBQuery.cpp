@@ -3,59 +3,19 @@
 #include "db/IBQuery.h"
 
 #include "db/IBErrorCodes.h"
+#include "db/IBMarkers.h"
 #include "db/IBUtils.h"
+#include "platform/Win1252.h"
 
 #include <cmath>
 #include <utility>
 
-namespace {
-
-bool IsLiteralChar(char c) { return c == '\'' || c == '"' || c == '`'; }
-
-bool IsNameDelimiter(char c) {
-  return c == '\r' || c == '\n' || c == ' ' || c == ')' || c == ',' || c == ';';
-}
-
-std::string StripQuotes(std::string name) {
-  if (!name.empty() && IsLiteralChar(name.front())) name.erase(0, 1);
-  if (!name.empty() && IsLiteralChar(name.back())) name.pop_back();
-  return name;
-}
-
-}  // namespace
-
 std::string ParseParams(std::string_view text, std::vector<std::string>* names) {
-  std::string marked;
-  marked.reserve(text.size());
-  bool literal = false;
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const char c = text[i];
-    if (c == ':' && !literal && i + 1 < n && text[i + 1] == ':') {
-      marked += ':';
-      i += 2;
-    } else if (c == ':' && !literal) {
-      size_t end = i + 1;
-      bool quoted = false;
-      while (end < n && (literal || !IsNameDelimiter(text[end]))) {
-        if (IsLiteralChar(text[end])) {
-          literal = !literal;
-          if (end == i + 1) quoted = true;
-        }
-        ++end;
-      }
-      std::string name(text.substr(i + 1, end - i - 1));
-      if (names) names->push_back(quoted ? StripQuotes(std::move(name)) : std::move(name));
-      marked += '?';
-      i = end;
-    } else {
-      if (IsLiteralChar(c)) literal = !literal;
-      marked += c;
-      ++i;
-    }
+  TMarkedSql marked = ReadMarkers(text);
+  if (names) {
+    for (TSqlMarker& marker : marked.Markers) names->push_back(std::move(marker.Name));
   }
-  return marked;
+  return std::move(marked.Text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -94,7 +54,7 @@ std::int32_t TParam::AsInteger() const {
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {AnsiToUtf8(*s)}));
+      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {platform::Win1252ToUtf8(*s)}));
     return static_cast<std::int32_t>(v);
   }
   return 0;
@@ -133,7 +93,8 @@ void TParam::CopyValue(const TParam& from) {
 }
 
 TParam& TParams::Add(std::string name) {
-  TParam* first = FindParam(name);
+  // Markers without a name are each a parameter of their own.
+  TParam* first = name.empty() ? nullptr : FindParam(name);
   items_.push_back(std::make_unique<TParam>(std::move(name)));
   items_.back()->first_ = first;
   return *items_.back();
@@ -141,7 +102,7 @@ TParam& TParams::Add(std::string name) {
 
 TParam* TParams::FindParam(std::string_view name) const {
   for (const auto& p : items_) {
-    if (AnsiSameText(p->Name(), name)) return p.get();
+    if (platform::Win1252SameText(p->Name(), name)) return p.get();
   }
   return nullptr;
 }
@@ -172,7 +133,7 @@ TIBQuery::~TIBQuery() {
 
 TParam* TIBQuery::ParamNamed(std::string_view name) {
   TParam* p = params_.FindParam(name);
-  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {AnsiToUtf8(name)}));
+  if (!p) DatabaseError(FormatText("Parameter '%s' nicht gefunden", {platform::Win1252ToUtf8(name)}));
   return p;
 }
 
@@ -184,6 +145,7 @@ void TIBQuery::SqlChanged() {
     TParams fresh;
     markedText_ = fresh.ParseSQL(text, true);
     for (auto& p : fresh.items_) {
+      if (p->Name().empty()) continue;  // a marker without a name has nothing to stay by
       if (const TParam* old = params_.FindParam(p->Name())) p->CopyValue(*old);
     }
     params_.Clear();

@@ -14,9 +14,10 @@
 #include <variant>
 #include <vector>
 
-// The text with every ":name" marker replaced by "?" and, when names is given, the names in
-// text order (a name may repeat). Outside quotes "::" stands for one ":"; a name ends at CR,
-// LF, blank, ")", "," or ";" (not at a tab or "=") unless it is in quotes.
+// The query's reading of its text, the same as the statement's (ReadMarkers, IBMarkers): the
+// marked text, and when names is given, the names in marker order (a name may repeat; a
+// marker without a name gives ""). A text that ends inside a comment or a string is read up
+// to there; the statement refuses it when it is prepared.
 std::string ParseParams(std::string_view text, std::vector<std::string>* names);
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
@@ -24,7 +25,8 @@ enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 class TParams;
 
 // One parameter. A parameter whose name occurs earlier in its list forwards its value and type
-// to that first entry, so a name written twice carries one value.
+// to that first entry, so a name written twice carries one value; parameters without a name
+// each keep their own.
 class TParam {
 public:
   explicit TParam(std::string name);

@@ -5,162 +5,16 @@
 // set by name. Everything runs on the thread that owns the connection.
 #pragma once
 
+#include "db/IBBase.h"
 #include "db/IBDatabase.h"
+#include "db/IBDescriptor.h"
 #include "db/IBStrings.h"
 
 #include <ibase.h>
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
-class TIBSQL;
-class TIBXSQLDA;
-
-// Trims blanks; in dialect 1 upper-cases (Windows-1252); in later dialects a name in double
-// quotes loses them (and "" inside becomes "), any other is upper-cased.
-std::string NormalizeName(std::string_view name, int dialect);
-
-// Windows-1252 text as UTF-8, for names that go into exception messages.
-std::string AnsiToUtf8(std::string_view text);
-
-// True when no line holds more than blanks (checked without joining the lines).
-bool IsBlank(const TStringList& lines);
-
-// The text without leading and trailing blanks and control characters.
-std::string Trim(std::string_view text);
-
-// A 16-, 32- or 64-bit integer as the client library lays it out, unscaled.
-std::int64_t ReadSqlInteger(const char* data, int sqlType);
-
-// Upper case of Windows-1252 text, as the database's WIN1252 collation folds letters.
-std::string AnsiUpperCase(std::string_view text);
-bool AnsiSameText(std::string_view a, std::string_view b);
-
-// The statement text with each ":NAME" or "?" marker outside strings and comments replaced by
-// "?", and the names in marker order (the same name may repeat). A marker without a name is
-// client error 55 unless autoNameParams, which names it "IBXParam" plus a running number.
-struct TRewrittenSql {
-  std::string ServerText;
-  std::vector<std::string> Names;
-};
-TRewrittenSql RewriteMarkers(std::string_view text, bool autoNameParams);
-
-// One parameter or column: an entry of its descriptor area, with the data buffer and null
-// indicator this side owns. Setters act on every variable of the same descriptor that has the
-// same name, so a name written twice in a text is set at both places.
-class TIBXSQLVAR {
-public:
-  TIBXSQLVAR(TIBXSQLDA& parent, TIBSQL& sql, int index);
-  TIBXSQLVAR(const TIBXSQLVAR&) = delete;
-  TIBXSQLVAR& operator=(const TIBXSQLVAR&) = delete;
-
-  int Index() const { return index_; }
-  const std::string& Name() const { return name_; }
-  const XSQLVAR& Entry() const { return *var_; }
-  // Type code with the nullable bit masked off.
-  int SqlType() const { return var_->sqltype & ~1; }
-  int SqlScale() const { return var_->sqlscale; }
-  int SqlSubtype() const { return var_->sqlsubtype; }
-  int SqlLen() const { return var_->sqllen; }
-  std::string_view SqlName() const { return {var_->sqlname, static_cast<size_t>(var_->sqlname_length)}; }
-  std::string_view RelName() const { return {var_->relname, static_cast<size_t>(var_->relname_length)}; }
-  std::string_view AliasName() const { return {var_->aliasname, static_cast<size_t>(var_->aliasname_length)}; }
-  int DeclaredLength() const { return declaredLength_; }
-  // The type the server described, nullable bit masked; setters change SqlType, not this.
-  int DeclaredType() const { return declaredType_; }
-  bool Modified() const { return modified_; }
-  bool Nullable() const { return (var_->sqltype & 1) != 0; }
-  bool IsNull() const { return Nullable() && var_->sqlind && *var_->sqlind == -1; }
-  const char* Data() const { return var_->sqldata; }
-
-  void SetInt32(std::int32_t value);
-  void SetInt16(std::int16_t value);
-  void SetInt64(std::int64_t value, int scale = 0);
-  void SetDouble(double value);
-  // Sent as fixed text of its own length; the server converts it to the declared type.
-  // Longer than a declared text column: client error 119, nothing is set.
-  void SetText(std::string_view text);
-  void SetNull(bool isNull);
-  void SetNullable(bool nullable);
-  // The raw eight bytes of a quad value.
-  void SetQuad(const ISC_QUAD& value);
-
-  // Column readers, for callers that look at a fetched row directly.
-  std::int64_t AsInt64() const;
-  double AsDouble() const;
-  std::string AsText() const;
-
-private:
-  friend class TIBXSQLDA;
-  void Point(XSQLVAR* entry);
-  void Initialize();
-  char* AllocateData(size_t size);
-  template <typename F>
-  void ForEachSameNamed(F&& apply);
-  void SetFixed(int sqlType, int sqlLen, int scale, const void* bytes);
-
-  TIBXSQLDA& parent_;
-  TIBSQL& sql_;
-  int index_;
-  XSQLVAR* var_ = nullptr;
-  std::string name_;
-  int declaredLength_ = 0;
-  int declaredType_ = 0;
-  bool modified_ = false;
-  // 8-byte cells so 64-bit and double values are aligned.
-  std::unique_ptr<std::int64_t[]> data_;
-  size_t dataSize_ = 0;
-  ISC_SHORT nullIndicator_ = 0;
-};
-
-// A descriptor area in the client library's published layout (version 1), with one
-// TIBXSQLVAR per entry. The area only ever grows; Count says how many entries are in use.
-class TIBXSQLDA {
-public:
-  explicit TIBXSQLDA(TIBSQL& sql);
-  ~TIBXSQLDA();
-  TIBXSQLDA(const TIBXSQLDA&) = delete;
-  TIBXSQLDA& operator=(const TIBXSQLDA&) = delete;
-
-  int Count() const { return count_; }
-  int Capacity() const { return capacity_; }
-  // None until the first Resize above 0.
-  XSQLDA* Area() { return area_.get(); }
-  void Resize(int count);
-  // Index outside 0..Count-1: client error 26.
-  TIBXSQLVAR& Var(int index);
-  TIBXSQLVAR* VarByName(std::string_view name);
-  // Not found: client error 46 with the name.
-  TIBXSQLVAR& VarNamed(std::string_view name);
-  // The index of the first variable of that name, or -1.
-  int IndexOf(std::string_view name) const;
-  const std::string& NameOf(int index) const { return names_.at(static_cast<size_t>(index)); }
-  void NameVar(int index, std::string_view name);
-  const std::string& SingleRelationName() const { return singleRelationName_; }
-  // After a describe: names (when none were given), buffers, null indicators.
-  void Initialize();
-  // Whether another variable carries the same name as this one.
-  bool HasTwin(int index);
-
-private:
-  struct FreeArea {
-    void operator()(XSQLDA* area) const;
-  };
-  TIBSQL& sql_;
-  std::unique_ptr<XSQLDA, FreeArea> area_;
-  int capacity_ = 0;
-  int count_ = 0;
-  std::vector<std::string> names_;
-  std::vector<std::unique_ptr<TIBXSQLVAR>> vars_;
-  // Worked out on demand after the names change; most texts use each name once.
-  std::vector<bool> twins_;
-  bool twinsKnown_ = false;
-  std::string singleRelationName_;
-};
 
 // Firebird's isc_info_sql_stmt values.
 enum TIBSQLTypes : int {

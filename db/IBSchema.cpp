@@ -5,6 +5,7 @@
 
 #include "db/IBDatabase.h"
 #include "db/IBSQL.h"
+#include "platform/Win1252.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ bool TSchema::HasDefaultValue(const std::string& relation, const std::string& co
 const TFieldNode* TSchema::Find(const std::string& relation, const std::string& column) {
   Relation* found = nullptr;
   for (Relation& r : relations_) {
-    if (AnsiSameText(r.name, relation)) {
+    if (platform::Win1252SameText(r.name, relation)) {
       found = &r;
       break;
     }
   }
   if (!found) found = &LoadRelation(relation);
   for (const TFieldNode& node : found->columns) {
-    if (AnsiSameText(node.ColumnName, column)) return &node;
+    if (platform::Win1252SameText(node.ColumnName, column)) return &node;
   }
   return nullptr;
 }

@@ -1,4 +1,4 @@
-// The line list with its change hooks.
+// The line list with its change hooks, and the blank tests.
 #include "db/IBStrings.h"
 
 #include <stdexcept>
@@ -94,4 +94,20 @@ int TStringList::IndexOf(const std::string& line) const {
   for (int i = 0; i < Count(); ++i)
     if (lines_[static_cast<std::size_t>(i)] == line) return i;
   return -1;
+}
+
+bool IsBlank(const TStringList& lines) {
+  for (const std::string& line : lines.Lines()) {
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) > ' ') return false;
+    }
+  }
+  return true;
+}
+
+std::string Trim(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return std::string(text.substr(b, e - b));
 }

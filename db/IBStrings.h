@@ -1,11 +1,13 @@
 // TStringList: the ordered list of text lines behind every Params and SQL property. Owners
 // watch it through two hooks: OnChanging runs before any change and may throw to refuse it
-// (the list is then left as it was); OnChange runs after the change.
+// (the list is then left as it was); OnChange runs after the change. Beside it, the blank
+// tests the layer makes on texts.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStringList {
@@ -54,3 +56,9 @@ private:
 
   std::vector<std::string> lines_;
 };
+
+// True when no line holds more than blanks (checked without joining the lines).
+bool IsBlank(const TStringList& lines);
+
+// The text without leading and trailing blanks and control characters.
+std::string Trim(std::string_view text);

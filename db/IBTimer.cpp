@@ -1,6 +1,7 @@
 // The idle timer and its application-supplied driver.
 #include "db/IBTimer.h"
 
+#include "db/IBErrorCodes.h"
 #include "db/IBUtils.h"
 
 #include <atomic>
@@ -47,4 +48,21 @@ void TIBTimer::Rearm() {
   if (!driver) return;
   if (!driver->Arm(*this, interval_)) throw EOutOfResources("Nicht genügend Timer verfügbar");
   armedWith_ = driver;
+}
+
+void PrepareIdleTimer(TIBTimer& timer, std::function<void()> onIdle) {
+  timer.SetEnabled(false);
+  timer.SetInterval(0);
+  timer.SetOnTimer(std::move(onIdle));
+}
+
+void SetIdleInterval(TIBTimer& timer, int ms) {
+  if (ms < 0) RaiseClientError(ceTimeoutNegative);
+  if (ms == 0) {
+    timer.SetEnabled(false);
+    timer.SetInterval(0);
+  } else {
+    timer.SetInterval(ms);
+    timer.SetEnabled(true);
+  }
 }

@@ -49,3 +49,10 @@ private:
   std::function<void()> onTimer_;
   TIBTimerDriver* armedWith_ = nullptr;
 };
+
+// The idle timer of a connection or a transaction: off (disabled, interval 0) until the
+// owner's IdleTimer is set, with the owner's handler for an idle interval.
+void PrepareIdleTimer(TIBTimer& timer, std::function<void()> onIdle);
+// The owner's IdleTimer set to ms: 0 stops the timer, above 0 runs it with that interval.
+// Below 0 is client error 20 and changes nothing.
+void SetIdleInterval(TIBTimer& timer, int ms);

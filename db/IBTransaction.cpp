@@ -20,13 +20,16 @@ struct TransactionBlock {
 
 }  // namespace
 
-TIBTransaction::TIBTransaction() {
+TIBTransaction::TIBTransaction()
+    : databases_(*this, [](TIBDatabase& db) -> TLinkEnd<TIBTransaction>& { return db.TransactionLinks(); }),
+      sqlObjects_(*this, [](TIBBase& binding) -> TLinkEnd<TIBTransaction>& { return binding.TransactionLink(); }) {
   RequireClientLibrary();
+  databases_.OnUnlink = [this](TIBDatabase& db) {
+    if (defaultDatabase_ == &db) defaultDatabase_ = nullptr;
+  };
   params_.OnChanging = [this] { ParamsChanging(); };
   params_.OnChange = [this] { paramsChanged_ = true; };
-  timer_.SetEnabled(false);
-  timer_.SetInterval(0);
-  timer_.SetOnTimer([this] { IdleTick(); });
+  PrepareIdleTimer(timer_, [this] { IdleTick(); });
 }
 
 TIBTransaction::~TIBTransaction() {
@@ -36,7 +39,7 @@ TIBTransaction::~TIBTransaction() {
   } catch (...) {
     // Nothing may escape a destructor; a forced end already drops the handle.
   }
-  ForEachSlot(sqlObjects_, true, [](TIBBase* binding) { binding->DoTransactionFree(); });
+  ForEachSlot(sqlObjects_.Slots(), true, [](TIBBase* binding) { binding->DoTransactionFree(); });
   RemoveSqlObjects();
   RemoveDatabases();
 }
@@ -64,7 +67,7 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
   }
   if (database && database != old) {
     database->AddTransaction(this);
-    ForEachSlot(sqlObjects_, false, [database](TIBBase* binding) {
+    ForEachSlot(sqlObjects_.Slots(), false, [database](TIBBase* binding) {
       if (binding->Database()) return;
       if (TIBBindingOwner* owner = binding->Owner())
         owner->SetOwnerDatabase(*binding, database);
@@ -76,14 +79,7 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
 }
 
 void TIBTransaction::SetIdleTimer(int ms) {
-  if (ms < 0) RaiseClientError(ceTimeoutNegative);
-  if (ms == 0) {
-    timer_.SetEnabled(false);
-    timer_.SetInterval(0);
-  } else {
-    timer_.SetInterval(ms);
-    timer_.SetEnabled(true);
-  }
+  SetIdleInterval(timer_, ms);
   idleTimer_ = ms;
 }
 
@@ -102,7 +98,7 @@ void TIBTransaction::SetHandle(isc_tr_handle handle) {
 void TIBTransaction::StartWork() {
   if (Active()) RaiseClientError(ceInTransaction);
   if (DatabaseCount() == 0) RaiseClientError(ceNoDatabasesInTransaction);
-  ForEachSlot(databases_, false, [](TIBDatabase* db) {
+  ForEachSlot(databases_.Slots(), false, [](TIBDatabase* db) {
     if (db->Connected()) return;
     if (!db->StreamedConnected()) RaiseClientError(ceDatabaseClosed);
     db->ConnectStreamed();
@@ -114,7 +110,7 @@ void TIBTransaction::StartWork() {
   }
 
   std::vector<TransactionBlock> blocks;
-  for (TIBDatabase* db : databases_.Items())
+  for (TIBDatabase* db : Databases())
     if (db) blocks.push_back({db->DatabaseHandleAddress(), static_cast<std::int32_t>(tpb_.size()), tpb_.data()});
 
   if (CallClient(ClientApi().isc_start_multiple(StatusVector(), &handle_, static_cast<short>(blocks.size()),
@@ -135,7 +131,7 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
     case TACommit: {
       if (handleIsShared_ && action != defaultAction_ && !force) RaiseClientError(ceCantEndSharedTransaction);
       // A forced end must end: a binding that fails to close does not keep the handle alive.
-      ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoBeforeTransactionEnd(); });
+      ForEachSlot(sqlObjects_.Slots(), force, [](TIBBase* binding) { binding->DoBeforeTransactionEnd(); });
       if (Active()) {
         if (handleIsShared_) {
           handle_ = 0;
@@ -153,7 +149,7 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
           }
         }
       }
-      ForEachSlot(sqlObjects_, force, [](TIBBase* binding) { binding->DoAfterTransactionEnd(); });
+      ForEachSlot(sqlObjects_.Slots(), force, [](TIBBase* binding) { binding->DoAfterTransactionEnd(); });
       break;
     }
     case TACommitRetaining:
@@ -172,7 +168,7 @@ void TIBTransaction::EndForced() {
 
 void TIBTransaction::CheckAutoStop() {
   if (autoStopAction_ == saNone || !Active()) return;
-  for (TIBBase* binding : sqlObjects_.Items()) {
+  for (TIBBase* binding : SqlObjects()) {
     if (!binding) continue;
     TIBBindingOwner* owner = binding->Owner();
     if (owner && owner->IsDataSet() && owner->DataSetActive()) return;
@@ -196,66 +192,33 @@ void TIBTransaction::IdleTick() {
 
 ISC_STATUS TIBTransaction::CallClient(ISC_STATUS result, bool raise) {
   canTimeout_ = false;
-  for (TIBDatabase* db : databases_.Items())
-    if (db) db->canTimeout_ = false;
+  for (TIBDatabase* db : Databases())
+    if (db) db->NoteClientCall();
   return ::CallClient(result, raise);
 }
 
-int TIBTransaction::AddDatabase(TIBDatabase* database) {
-  if (!database) return -1;
-  if (const int existing = FindDatabase(database); existing >= 0) return existing;
-  const int slot = databases_.Add(database);
-  database->AddTransaction(this);
-  return slot;
-}
-
-void TIBTransaction::RemoveDatabase(int slot) {
-  TIBDatabase* db = databases_.Take(slot);
-  if (!db) return;
-  if (defaultDatabase_ == db) defaultDatabase_ = nullptr;
-  const int other = db->FindTransaction(this);
-  if (other >= 0) db->RemoveTransaction(other);
-}
-
-void TIBTransaction::RemoveDatabases() {
-  for (std::size_t i = 0; i < databases_.Size(); ++i) RemoveDatabase(static_cast<int>(i));
-}
-
-int TIBTransaction::FindDatabase(TIBDatabase* database) const { return databases_.Find(database); }
-
-int TIBTransaction::DatabaseCount() const { return databases_.Count(); }
-
 TIBDatabase* TIBTransaction::FindDefaultDatabase() const {
   if (defaultDatabase_) return defaultDatabase_;
-  for (TIBDatabase* db : databases_.Items())
+  for (TIBDatabase* db : Databases())
     if (db && db->DefaultTransaction() == this) return db;
   return nullptr;
 }
-
-int TIBTransaction::AddSqlObject(TIBBase* binding) { return sqlObjects_.Add(binding); }
-
-void TIBTransaction::RemoveSqlObject(int slot) {
-  TIBBase* binding = sqlObjects_.Take(slot);
-  if (!binding) return;
-  binding->transaction_ = nullptr;
-  binding->transactionSlot_ = -1;
-}
-
-void TIBTransaction::RemoveSqlObjects() {
-  for (std::size_t i = 0; i < sqlObjects_.Size(); ++i) RemoveSqlObject(static_cast<int>(i));
-}
-
-int TIBTransaction::SqlObjectCount() const { return sqlObjects_.Count(); }
 
 void TIBTransaction::Loaded() {
   loading_ = false;
   if (!streamedActive_) return;
   // Started here when every connection is open or will open from its stored value;
   // otherwise the connection's own Loaded starts it.
-  for (TIBDatabase* db : databases_.Items()) {
+  for (TIBDatabase* db : Databases()) {
     if (db && !db->Connected() && (db->Loading() || !db->StreamedConnected() || !db->AllowStreamedConnected()))
       return;
   }
+  streamedActive_ = false;
+  if (!Active()) StartWork();
+}
+
+void TIBTransaction::ApplyStreamedActive() {
+  if (!streamedActive_ || loading_) return;
   streamedActive_ = false;
   if (!Active()) StartWork();
 }

@@ -1,14 +1,12 @@
-// Transactions and bindings. TIBTransaction is a server transaction over the connections in
-// its list: it builds the transaction parameter block, starts on all of them at once, and
-// ends by commit or rollback after telling every bound statement and dataset, so that they
-// close first. TIBBase is the binding through which a statement or a query dataset belongs
-// to one connection and one transaction and hears about their ends.
+// TIBTransaction: a server transaction over the connections in its list. It builds the
+// transaction parameter block, starts on all of them at once, and ends by commit or rollback
+// after telling every bound statement and dataset (TIBBase), so that they close first.
 //
-// Links between connections, transactions and bindings are plain pointers kept on both
-// sides; whichever side removes a link clears it on the other side too.
+// Its lists of connections and bindings are its ends of two-sided links (IBLinks): whichever
+// side adds or removes a link, both sides change together.
 #pragma once
 
-#include "db/IBSlotList.h"
+#include "db/IBLinks.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
 #include "db/IBUtils.h"
@@ -25,81 +23,6 @@ class TIBBase;
 
 enum TTransactionAction { TARollback = 0, TACommit = 1, TARollbackRetaining = 2, TACommitRetaining = 3 };
 enum TAutoStopAction { saNone = 0, saRollback = 1, saCommit = 2, saRollbackRetaining = 3, saCommitRetaining = 4 };
-
-// What the owner of a binding (a statement, a query dataset) offers to the connection and the
-// transaction. A statement needs to override nothing.
-class TIBBindingOwner {
-public:
-  virtual ~TIBBindingOwner() = default;
-  // A query dataset is registered as a client of the connection while its binding is listed
-  // there, and its openness decides CheckAutoStop.
-  virtual bool IsDataSet() const { return false; }
-  virtual bool DataSetActive() const { return false; }
-  // The data-access layer's connection-changed event, sent to dataset clients when the
-  // connection opens (true) or is about to close (false).
-  virtual void ConnectChange(bool connecting) { (void)connecting; }
-  // The owner's "Database" property: a transaction that gets a default database hands it
-  // through here to each of its bindings that has none. By default the binding takes it.
-  virtual void SetOwnerDatabase(TIBBase& binding, TIBDatabase* database);
-};
-
-class TIBBase {
-public:
-  explicit TIBBase(TIBBindingOwner* owner = nullptr);
-  // Leaves the connection and the transaction.
-  virtual ~TIBBase();
-  TIBBase(const TIBBase&) = delete;
-  TIBBase& operator=(const TIBBase&) = delete;
-
-  TIBBindingOwner* Owner() const { return owner_; }
-  TIBDatabase* Database() const { return database_; }
-  TIBTransaction* Transaction() const { return transaction_; }
-  int DatabaseSlot() const { return databaseSlot_; }
-  int TransactionSlot() const { return transactionSlot_; }
-
-  // Leaves the old connection's list and joins the new one's; a binding without a transaction
-  // then takes the connection's default transaction.
-  virtual void SetDatabase(TIBDatabase* database);
-  // The same towards the transaction; a binding without a connection then takes the
-  // transaction's default database.
-  virtual void SetTransaction(TIBTransaction* transaction);
-  // CheckDatabase / CheckTransaction, then the address of the handle.
-  virtual isc_db_handle* DBHandle();
-  virtual isc_tr_handle* TRHandle();
-  // Client error 24 without a connection, 15 when it is not connected.
-  virtual void CheckDatabase();
-  // Client error 25 without a transaction, 18 when it is not active.
-  virtual void CheckTransaction();
-
-  // The six notifications, called by the connection and the transaction. Each calls the
-  // handler of the same name when one is set; the two "free" ones then drop the links.
-  virtual void DoBeforeDatabaseDisconnect();
-  virtual void DoAfterDatabaseDisconnect();
-  virtual void DoDatabaseFree();
-  virtual void DoBeforeTransactionEnd();
-  virtual void DoAfterTransactionEnd();
-  virtual void DoTransactionFree();
-
-  using THandler = std::function<void(TIBBase& sender)>;
-  THandler BeforeDatabaseDisconnect;
-  THandler AfterDatabaseDisconnect;
-  THandler DatabaseFree;
-  THandler BeforeTransactionEnd;
-  THandler AfterTransactionEnd;
-  THandler TransactionFree;
-
-private:
-  friend class TIBDatabase;
-  friend class TIBTransaction;
-  void LeaveDatabase();
-  void LeaveTransaction();
-
-  TIBBindingOwner* owner_;
-  TIBDatabase* database_ = nullptr;
-  int databaseSlot_ = -1;
-  TIBTransaction* transaction_ = nullptr;
-  int transactionSlot_ = -1;
-};
 
 class TIBTransaction {
 public:
@@ -136,6 +59,9 @@ public:
   void EndTransaction(TTransactionAction action, bool force);
   // Ends the transaction with AutoStopAction when no bound query dataset is open any more.
   void CheckAutoStop();
+  // Commit for TACommit and TACommitRetaining, else rollback, forced: whatever fails on the
+  // way, the transaction has ended (a connection that closes ends its transactions so).
+  void EndForced();
 
   isc_tr_handle TransactionHandle() const { return handle_; }
   isc_tr_handle* TransactionHandleAddress() { return &handle_; }
@@ -147,35 +73,42 @@ public:
   ISC_STATUS CallClient(ISC_STATUS result, bool raise);
   bool CanTimeout() const { return canTimeout_; }
 
-  // Connections. Add returns the slot (the existing one when already listed).
-  int AddDatabase(TIBDatabase* database);
-  void RemoveDatabase(int slot);
-  void RemoveDatabases();
-  int FindDatabase(TIBDatabase* database) const;
-  int DatabaseCount() const;  // non-empty slots
-  const std::vector<TIBDatabase*>& Databases() const { return databases_.Items(); }
+  // Connections, listed here and listing this transaction (IBLinks). Add returns the slot,
+  // the one it has when already listed.
+  int AddDatabase(TIBDatabase* database) { return databases_.Link(database); }
+  void RemoveDatabase(int slot) { databases_.Unlink(slot); }
+  void RemoveDatabases() { databases_.UnlinkAll(); }
+  int FindDatabase(const TIBDatabase* database) const { return databases_.Find(database); }
+  int DatabaseCount() const { return databases_.Count(); }  // non-empty slots
+  const std::vector<TIBDatabase*>& Databases() const { return databases_.Slots().Items(); }
   // DefaultDatabase, else the first listed connection whose DefaultTransaction is this one.
   TIBDatabase* FindDefaultDatabase() const;
 
-  // Bindings (normally through TIBBase::SetTransaction).
-  int AddSqlObject(TIBBase* binding);
-  void RemoveSqlObject(int slot);
-  void RemoveSqlObjects();
-  int SqlObjectCount() const;
-  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Items(); }
+  // Bindings (normally through TIBBase::SetTransaction), with the same rule.
+  int AddSqlObject(TIBBase* binding) { return sqlObjects_.Link(binding); }
+  void RemoveSqlObject(int slot) { sqlObjects_.Unlink(slot); }
+  void RemoveSqlObjects() { sqlObjects_.UnlinkAll(); }
+  int SqlObjectCount() const { return sqlObjects_.Count(); }
+  const std::vector<TIBBase*>& SqlObjects() const { return sqlObjects_.Slots().Items(); }
+
+  // The transaction's ends of its links, for the connections' and the bindings' own ends.
+  TLinkEnd<TIBDatabase>& DatabaseLinks() { return databases_; }
+  TLinkEnd<TIBBase>& BindingLinks() { return sqlObjects_; }
 
   // While a window's stored layout is read, Active is only remembered; Loaded applies it.
   void BeginLoading() { loading_ = true; }
   void Loaded();
   bool Loading() const { return loading_; }
+  // For a connection's Loaded: start now when Active was remembered and this transaction has
+  // finished loading, or forget the remembered value.
+  void ApplyStreamedActive();
+  void DropStreamedActive() { streamedActive_ = false; }
 
   TIBTimer& Timer() { return timer_; }
 
 private:
-  friend class TIBDatabase;
   void ParamsChanging();
   void IdleTick();
-  void EndForced();
 
   isc_tr_handle handle_ = 0;
   bool handleIsShared_ = false;
@@ -186,8 +119,8 @@ private:
   TStringList params_;
   bool paramsChanged_ = true;
   std::string tpb_;
-  TSlotList<TIBDatabase> databases_;
-  TSlotList<TIBBase> sqlObjects_;
+  TLinks<TIBTransaction, TIBDatabase> databases_;
+  TLinks<TIBTransaction, TIBBase> sqlObjects_;
   TIBTimer timer_;
   bool canTimeout_ = false;
   bool loading_ = false;

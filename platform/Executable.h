@@ -15,4 +15,8 @@ std::string ExecutableFolder();
 // The executable's file name without its folder.
 std::string ExecutableFileName();
 
+// The target of a symbolic link as the file system holds it, however long; empty when the
+// link cannot be read.
+std::string LinkTarget(const std::string& link);
+
 }  // namespace platform

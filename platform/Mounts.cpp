@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -151,9 +152,9 @@ std::optional<DriveKind> DriveKindOf(const MountEntry& mount) {
 
 std::map<std::string, std::string> ReadDiskLabels(const std::string& byLabelFolder) {
   std::map<std::string, std::string> labels;
-  DIR* dir = ::opendir(byLabelFolder.c_str());
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(byLabelFolder.c_str()), ::closedir);
   if (!dir) return labels;
-  while (dirent* e = ::readdir(dir)) {
+  while (dirent* e = ::readdir(dir.get())) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     std::string link = byLabelFolder + "/" + name;
@@ -161,7 +162,6 @@ std::map<std::string, std::string> ReadDiskLabels(const std::string& byLabelFold
     if (!::realpath(link.c_str(), resolved.data())) continue;
     labels[resolved.data()] = DecodeHexEscapes(name);
   }
-  ::closedir(dir);
   return labels;
 }
 

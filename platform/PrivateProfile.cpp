@@ -1,10 +1,14 @@
+// The state file's INI reading and writing: the file is read whole into classified lines
+// (section header, key line, anything else), a read looks the key up in them, and a write
+// changes or adds one line and writes the whole file anew beside the old one, then renames it
+// over it, so a failed write leaves the old file as it was.
 #include "platform/PrivateProfile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +39,7 @@ bool SameName(const std::string& a, const std::string& b) {
 // A line's role: section header, key line, or anything else (kept as it stands).
 struct Line {
   std::string text;
+  std::string end;  // its own line break: "\r\n", "\n", or none for a last line without one
   bool isSection = false;
   std::string name;  // section name or key name, trimmed
   std::string value; // raw value after "=", for key lines
@@ -58,19 +63,27 @@ Line Classify(const std::string& text) {
   return l;
 }
 
+// The lines split at LF, each keeping its own line break, so that a write can give every line
+// it does not change back byte for byte. crlf: some line ends in CR LF.
 bool ReadLines(const std::string& file, std::vector<Line>& lines, bool& crlf) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string line;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
   crlf = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-      crlf = true;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t lf = bytes.find('\n', at);
+    if (lf == std::string::npos) {
+      lines.push_back(Classify(bytes.substr(at)));
+      break;
     }
-    lines.push_back(Classify(line));
+    const bool cr = lf > at && bytes[lf - 1] == '\r';
+    crlf = crlf || cr;
+    lines.push_back(Classify(bytes.substr(at, lf - at - (cr ? 1 : 0))));
+    lines.back().end = cr ? "\r\n" : "\n";
+    at = lf + 1;
   }
-  return !in.bad();
+  return true;
 }
 
 std::string Unquote(const std::string& v) {
@@ -148,18 +161,30 @@ int WriteProfileString(const std::string& file, const std::string& section,
       break;
     }
   }
-  if (keyAt >= 0) {
-    lines[static_cast<size_t>(keyAt)] = Classify(keyLine);
-  } else if (sectionAt >= 0) {
-    lines.insert(lines.begin() + lastInSection + 1, Classify(keyLine));
-  } else {
-    lines.push_back(Classify("[" + section + "]"));
-    lines.push_back(Classify(keyLine));
-  }
-
+  // New lines take the file's line break; a replaced line keeps its own.
   const char* eol = crlf ? "\r\n" : "\n";
+  auto newLine = [eol](const std::string& text) {
+    Line l = Classify(text);
+    l.end = eol;
+    return l;
+  };
+  if (keyAt >= 0) {
+    Line& l = lines[static_cast<size_t>(keyAt)];
+    std::string end = std::move(l.end);
+    l = Classify(keyLine);
+    l.end = std::move(end);
+  } else if (sectionAt >= 0) {
+    lines.insert(lines.begin() + lastInSection + 1, newLine(keyLine));
+  } else {
+    lines.push_back(newLine("[" + section + "]"));
+    lines.push_back(newLine(keyLine));
+  }
+  // A last line without a line break needs one when a line now follows it.
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].end.empty()) lines[i].end = eol;
+
   std::string data;
-  for (const Line& l : lines) data += l.text + eol;
+  for (const Line& l : lines) data += l.text + l.end;
 
   std::string temp = target + ".XXXXXX";
   int fd = ::mkstemp(temp.data());

@@ -1,7 +1,7 @@
 // INI files with the private-profile semantics the setup's state file relies on: section
 // and key names matched without regard to case, values trimmed, one pair of enclosing
 // quotes removed, at most 2047 characters returned; a write replaces a key in place and
-// keeps every other line. A write never leaves the file half-written: the new content goes
+// keeps every other line byte for byte, its own line break included. A write never leaves the file half-written: the new content goes
 // to a file beside it, which is then renamed over the old one.
 #pragma once
 

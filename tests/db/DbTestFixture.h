@@ -1,11 +1,12 @@
 // What the client layer's tests share: catching a client error by its number or by number
 // and text, writing expected bytes literally, a query dataset as a connection and a
-// transaction see it, and, for the tests against the local server, the login lines, a table
-// T of integers read back through isql, and statements run straight through the client
-// library.
+// transaction see it, and, for the tests against the local server, the login lines, a query
+// on a fresh dialect-3 database, a table T of integers read back through isql, and
+// statements run straight through the client library.
 #pragma once
 
 #include "db/IBDatabase.h"
+#include "db/IBQuery.h"
 #include "db/IBIntf.h"
 #include "db/IBUtils.h"
 #include "support/FbTestEnv.h"
@@ -57,6 +58,18 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
+// A query "Q" on a fresh dialect-3 database (which has every column type), connected; its
+// transaction starts at the first open.
+class Dialect3Query : public ::testing::Test {
+protected:
+  void SetUp() override;
+
+  fbtest::TempDatabase file{fbtest::TempDatabase::Kind::EmptyDialect3};
+  TIBDatabase db;
+  TIBTransaction tr;
+  TIBQuery q{"Q"};
+};
+
 // A query dataset as the connection and the transaction see it: open or not, told about
 // connection changes, and handed a transaction's default database through its "Database".
 class FakeDataSet : public TIBBindingOwner {
@@ -82,6 +95,14 @@ inline void Login(TIBDatabase& db, const std::string& name, const std::string& u
   db.Params().Add("lc_ctype=WIN1252");
   db.Params().Add("user_name=" + user);
   db.Params().Add("password=" + password);
+}
+
+inline void Dialect3Query::SetUp() {
+  Login(db, file.Name());
+  tr.SetDefaultDatabase(&db);
+  db.Open();
+  q.SetDatabase(&db);
+  q.SetTransaction(&tr);
 }
 
 // The isql line that connects to the file as the administrator.

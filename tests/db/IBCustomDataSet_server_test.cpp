@@ -1,6 +1,6 @@
-// Field definitions and field classes from the server's description of the columns, one
-// select expression per case on a dialect-3 database (which has every type the table names),
-// and what the fields read from the row cache.
+// Field definitions from the server's description of the columns, one select expression per
+// case on a dialect-3 database (which has every type the table names), with the class and the
+// text reading of the field each gets.
 #include "db/IBCustomDataSet.h"
 
 #include "DbTestFixture.h"
@@ -12,25 +12,7 @@
 
 #include <string>
 
-namespace {
-
-class FieldClasses : public ::testing::Test {
-protected:
-  void SetUp() override {
-    dbtest::Login(db, file.Name());
-    tr.SetDefaultDatabase(&db);
-    db.Open();
-    q.SetDatabase(&db);
-    q.SetTransaction(&tr);
-  }
-
-  fbtest::TempDatabase file{fbtest::TempDatabase::Kind::EmptyDialect3};
-  TIBDatabase db;
-  TIBTransaction tr;
-  TIBQuery q{"Q"};
-};
-
-}  // namespace
+using FieldClasses = dbtest::Dialect3Query;
 
 TEST_F(FieldClasses, ByReportedTypeAndScale) {
   struct Case {
@@ -81,31 +63,5 @@ TEST_F(FieldClasses, ByReportedTypeAndScale) {
     }
   }
   q.Close();
-  tr.CommitWork();
-}
-
-TEST_F(FieldClasses, ClassesAndReadings) {
-  q.SQL().Add("SELECT CAST(7 AS INTEGER) AS I, CAST(7 AS SMALLINT) AS S, CAST(' 42 ' AS VARCHAR(8)) AS T, "
-              "CAST('x' AS VARCHAR(8)) AS BAD, CAST(2.5 AS NUMERIC(9,2)) AS N, CAST(NULL AS VARCHAR(3)) AS NUL "
-              "FROM RDB$DATABASE");
-  q.Open();
-  EXPECT_NE(dynamic_cast<TIntegerField*>(q.FieldNamed("I")), nullptr);
-  EXPECT_NE(dynamic_cast<TSmallintField*>(q.FieldNamed("S")), nullptr);
-  EXPECT_NE(dynamic_cast<TIBStringField*>(q.FieldNamed("T")), nullptr);
-  EXPECT_NE(dynamic_cast<TIBBCDField*>(q.FieldNamed("N")), nullptr);
-  EXPECT_EQ(q.FieldNamed("T")->AsInteger(), 42);  // a text that holds a number reads as one
-  try {
-    q.FieldNamed("BAD")->AsInteger();
-    ADD_FAILURE() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'x' ist kein gültiger Integerwert");
-  }
-  EXPECT_EQ(q.FieldNamed("N")->AsInteger(), 2);  // 2.5 rounds to the even neighbour
-  EXPECT_TRUE(q.FieldNamed("NUL")->IsNull());
-  EXPECT_EQ(q.FieldNamed("NUL")->AsString(), "");
-  q.Close();
-  // Closed: the fields are gone with the rows.
-  EXPECT_EQ(q.FieldCount(), 0);
-  EXPECT_EQ(q.FindField("I"), nullptr);
   tr.CommitWork();
 }

@@ -1,12 +1,14 @@
 // The connection against the local server, each test on its own temporary dialect-1
-// database: attach, the server's own failure messages, the dialect, the rules while
-// connected, the ordered close, the idle timer, and per-thread status vectors.
+// database: attach, the server's own failure messages, the dialect (and a dialect that cannot
+// be read), the rules while connected, the ordered close, the idle timer, and per-thread
+// status vectors.
 #include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "support/FbTestEnv.h"
 
+#include <StandinPaths.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +66,41 @@ TEST_F(Connection, AttachReadsDialectDowngradesOnceAndAttachesOnlyOnce) {
   // Reconnecting at dialect 1 fires no second downgrade.
   db.SetConnected(true);
   EXPECT_EQ(std::count(events.begin(), events.end(), "Downgrade"), 1);
+}
+
+// The client library answers the attach but not the question about the dialect: the
+// connection detaches again, raises the library's error and runs none of its after-connect
+// steps. The stand-in library attaches for real and fails only that question.
+TEST(ConnectionDialectRead, FailureAfterTheAttachDetachesAndRaises) {
+  struct StandIn {
+    StandIn() {
+      FreeClientLibrary();
+      SetClientLibraryFile(QOR_STANDIN_BADINFO);
+    }
+    ~StandIn() {
+      FreeClientLibrary();
+      SetClientLibraryFile("");
+    }
+  } standIn;
+  fbtest::TempDatabase file{fbtest::TempDatabase::Kind::EmptyDialect1};
+  const std::string countAttachments = IsqlConnect(file) +
+                                       "SELECT '<' || COUNT(*) || '>' FROM MON$ATTACHMENTS "
+                                       "WHERE MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION;\n";
+  TIBDatabase db;
+  Login(db, file.Name());
+  std::vector<std::string> events;
+  db.AfterConnect = [&](TIBDatabase&) { events.push_back("AfterConnect"); };
+  db.RegisterClient(&events, [&](bool connecting) { events.push_back(connecting ? "client:open" : "client:close"); });
+  try {
+    db.SetConnected(true);
+    ADD_FAILURE() << "no error";
+  } catch (const EIBInterBaseError& e) {
+    EXPECT_EQ(e.EngineCode(), 335544324);  // invalid database handle
+  }
+  EXPECT_FALSE(db.Connected());
+  EXPECT_EQ(db.DatabaseHandle(), 0u);
+  EXPECT_TRUE(events.empty());
+  EXPECT_NE(fbtest::RunIsql(countAttachments).find("<0>"), std::string::npos);
 }
 
 TEST_F(Connection, ChangesWhileConnectedAreRefused) {

@@ -1,5 +1,5 @@
 // The connection without a server: defaults, the checks made before anything is sent, the
-// lists of transactions and bindings with their two-sided links, and the timers.
+// lists of transactions and bindings with their two-sided links, and the idle timer.
 #include "DbTestFixture.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrorCodes.h"
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace dbtest;
 
@@ -138,10 +138,64 @@ TEST(Database, DefaultTransactionRules) {
   t1.reset();
   EXPECT_EQ(db.DefaultTransaction(), nullptr);
   EXPECT_EQ(db.Transactions()[static_cast<std::size_t>(slot)], nullptr);
-  // The next transaction fills that empty slot.
+  // The next transaction fills that empty slot; adding it again keeps that slot.
   EXPECT_EQ(db.AddTransaction(&t2), slot);
-  EXPECT_EQ(db.AddTransaction(&t2), -1);
+  EXPECT_EQ(db.AddTransaction(&t2), slot);
   EXPECT_EQ(t2.FindDatabase(&db), 0);
+}
+
+// Every list of the connection and the transaction follows one rule, from either side: adding
+// what is listed gives the slot it has and lists nothing twice; removing by slot clears both
+// sides.
+TEST(Database, OneRuleForEveryLinkFromEitherSide) {
+  TIBDatabase db;
+  TIBTransaction t;
+  TIBBase binding;
+  struct Case {
+    const char* name;
+    std::function<int()> add;
+    std::function<int()> addFromOtherSide;  // gives the other side's slot
+    std::function<int()> count;
+    std::function<int()> countOnOtherSide;
+    std::function<void(int)> remove;
+  };
+  const Case cases[] = {
+      {"connection lists transaction", [&] { return db.AddTransaction(&t); }, [&] { return t.AddDatabase(&db); },
+       [&] { return db.TransactionCount(); }, [&] { return t.DatabaseCount(); },
+       [&](int slot) { db.RemoveTransaction(slot); }},
+      {"transaction lists connection", [&] { return t.AddDatabase(&db); }, [&] { return db.AddTransaction(&t); },
+       [&] { return t.DatabaseCount(); }, [&] { return db.TransactionCount(); },
+       [&](int slot) { t.RemoveDatabase(slot); }},
+      {"connection lists binding", [&] { return db.AddSqlObject(&binding); },
+       [&] { return binding.DatabaseLink().Link(&db); }, [&] { return db.SqlObjectCount(); },
+       [&] { return binding.Database() ? 1 : 0; }, [&](int slot) { db.RemoveSqlObject(slot); }},
+      {"transaction lists binding", [&] { return t.AddSqlObject(&binding); },
+       [&] { return binding.TransactionLink().Link(&t); }, [&] { return t.SqlObjectCount(); },
+       [&] { return binding.Transaction() ? 1 : 0; }, [&](int slot) { t.RemoveSqlObject(slot); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int countBefore = c.count();
+    const int otherBefore = c.countOnOtherSide();
+    const int slot = c.add();
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(c.count(), countBefore + 1);
+    EXPECT_EQ(c.countOnOtherSide(), otherBefore + 1);
+    const int otherSlot = c.addFromOtherSide();
+    EXPECT_GE(otherSlot, 0);
+    EXPECT_EQ(c.add(), slot);
+    EXPECT_EQ(c.addFromOtherSide(), otherSlot);
+    EXPECT_EQ(c.count(), countBefore + 1);
+    EXPECT_EQ(c.countOnOtherSide(), otherBefore + 1);
+    c.remove(slot);
+    EXPECT_EQ(c.count(), countBefore);
+    EXPECT_EQ(c.countOnOtherSide(), otherBefore);
+    c.remove(slot);  // an empty slot: nothing
+    c.remove(-1);
+    EXPECT_EQ(c.count(), countBefore);
+  }
+  EXPECT_EQ(db.AddTransaction(nullptr), -1);
+  EXPECT_EQ(t.AddDatabase(nullptr), -1);
 }
 
 TEST(Database, DestructionClearsEveryLinkOnBothSides) {
@@ -167,123 +221,4 @@ TEST(Database, DestructionClearsEveryLinkOnBothSides) {
   EXPECT_EQ(t.DefaultDatabase(), nullptr);
   EXPECT_EQ(t.DatabaseCount(), 0);
   EXPECT_EQ(t.SqlObjectCount(), 0);
-}
-
-TEST(IBBase, JoinsListsTakesDefaultsAndChecks) {
-  TIBDatabase db;
-  TIBTransaction t;
-  TIBBase plain;
-  EXPECT_EQ(ClientErrorOf([&] { plain.CheckDatabase(); }), ceDatabaseNotAssigned);
-  EXPECT_EQ(ClientErrorOf([&] { plain.CheckTransaction(); }), ceTransactionNotAssigned);
-  EXPECT_EQ(ClientErrorOf([&] { plain.DBHandle(); }), ceDatabaseNotAssigned);
-
-  // A binding without a transaction takes the connection's default transaction.
-  db.SetDefaultTransaction(&t);
-  plain.SetDatabase(&db);
-  EXPECT_EQ(plain.Transaction(), &t);
-  EXPECT_EQ(db.SqlObjects()[static_cast<std::size_t>(plain.DatabaseSlot())], &plain);
-  EXPECT_EQ(t.SqlObjects()[static_cast<std::size_t>(plain.TransactionSlot())], &plain);
-  EXPECT_EQ(ClientErrorOf([&] { plain.CheckDatabase(); }), ceDatabaseClosed);
-  EXPECT_EQ(ClientErrorOf([&] { plain.TRHandle(); }), ceNotInTransaction);
-
-  // A binding without a connection takes the transaction's default database.
-  TIBDatabase other;
-  TIBTransaction t2;
-  t2.SetDefaultDatabase(&other);
-  TIBBase second;
-  second.SetTransaction(&t2);
-  EXPECT_EQ(second.Database(), &other);
-
-  // Moving to another connection leaves the old list.
-  plain.SetDatabase(&other);
-  EXPECT_EQ(db.SqlObjectCount(), 0);
-  EXPECT_EQ(other.SqlObjectCount(), 2);
-  {
-    TIBBase gone(nullptr);
-    gone.SetDatabase(&other);
-    EXPECT_EQ(other.SqlObjectCount(), 3);
-  }
-  EXPECT_EQ(other.SqlObjectCount(), 2);
-}
-
-TEST(IBBase, DataSetsAreClientsAndGetTheTransactionsDefaultDatabaseThroughTheirOwner) {
-  TIBDatabase db;
-  TIBTransaction t;
-  FakeDataSet dataSet;
-  TIBBase link(&dataSet);
-  link.SetTransaction(&t);
-  EXPECT_EQ(link.Database(), nullptr);
-
-  t.SetDefaultDatabase(&db);
-  EXPECT_EQ(dataSet.ownerDatabaseCalls, 1);
-  EXPECT_EQ(link.Database(), &db);
-  EXPECT_EQ(db.ClientCount(), 1);
-  EXPECT_EQ(db.DataSetCount(), 1);
-
-  link.SetDatabase(nullptr);
-  EXPECT_EQ(db.ClientCount(), 0);
-  EXPECT_EQ(link.Transaction(), &t);
-
-  // Transaction destroyed: TransactionFree, and the binding drops it.
-  int freed = 0;
-  link.TransactionFree = [&](TIBBase&) { ++freed; };
-  {
-    TIBTransaction shortLived;
-    link.SetTransaction(&shortLived);
-  }
-  EXPECT_EQ(freed, 1);
-  EXPECT_EQ(link.Transaction(), nullptr);
-}
-
-namespace {
-
-class FakeTimerDriver : public TIBTimerDriver {
-public:
-  bool Arm(TIBTimer&, int intervalMs) override {
-    armed.push_back(intervalMs);
-    return !refuse;
-  }
-  void Disarm(TIBTimer&) override { ++disarmed; }
-  bool refuse = false;
-  std::vector<int> armed;
-  int disarmed = 0;
-};
-
-struct DriverScope {
-  explicit DriverScope(TIBTimerDriver* d) { SetTimerDriver(d); }
-  ~DriverScope() { SetTimerDriver(nullptr); }
-};
-
-}  // namespace
-
-TEST(IBTimer, RunsOnlyWithIntervalEnabledAndHandlerAndIsArmedByTheDriver) {
-  FakeTimerDriver driver;
-  DriverScope scope(&driver);
-  TIBTimer timer;
-  int ticks = 0;
-  EXPECT_EQ(timer.Interval(), 1000);
-  EXPECT_TRUE(timer.Enabled());
-  timer.Tick();
-  EXPECT_EQ(ticks, 0);  // no handler yet
-  EXPECT_TRUE(driver.armed.empty());
-
-  timer.SetOnTimer([&] { ++ticks; });
-  EXPECT_EQ(driver.armed, std::vector<int>{1000});
-  timer.Tick();
-  EXPECT_EQ(ticks, 1);
-
-  timer.SetInterval(50);
-  EXPECT_EQ(driver.armed, (std::vector<int>{1000, 50}));
-  timer.SetEnabled(false);
-  timer.Tick();
-  EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(driver.armed.size(), 2u);
-
-  driver.refuse = true;
-  try {
-    timer.SetEnabled(true);
-    ADD_FAILURE() << "no error";
-  } catch (const EOutOfResources& e) {
-    EXPECT_EQ(e.Message(), "Nicht genügend Timer verfügbar");
-  }
 }

@@ -1,9 +1,9 @@
-// The query's own reading of parameter markers (ParseParams), the parameter list built from
-// it, and the rule that on ordinary texts it finds the same markers in the same order as the
-// statement's rewrite, since values go to the statement by position.
+// The query's reading of parameter markers (ParseParams), the parameter list built from it,
+// and the rule that it finds the same markers in the same order as the statement's rewrite,
+// since values go to the statement by position.
 #include "db/IBQuery.h"
 
-#include "db/IBSQL.h"
+#include "db/IBMarkers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (?, ?)\r\n", {"Id", "WId"}},
         ParseCase{"colon_in_string", "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n",
                   "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n", {}},
-        ParseCase{"colon_in_back_quotes", "SELECT `a:b` FROM T\r\n", "SELECT `a:b` FROM T\r\n", {}},
-        // Any quote closes a literal opened by another.
-        ParseCase{"mixed_quotes_close", "SELECT 'a\" :x\r\n", "SELECT 'a\" ?\r\n", {"x"}},
+        // Only the quote that opened a string closes it; a back quote is no quote at all.
+        ParseCase{"double_quote_inside_single_quotes", "SELECT 'a\" :x' FROM T WHERE B = :y\r\n",
+                  "SELECT 'a\" :x' FROM T WHERE B = ?\r\n", {"y"}},
+        ParseCase{"back_quotes_are_no_quotes", "SELECT `a:b` FROM T\r\n", "SELECT `a?` FROM T\r\n", {"b"}},
+        ParseCase{"apostrophe_in_comment", "SELECT /* it's */ 1 FROM T WHERE A = :a\r\n",
+                  "SELECT /* it's */ 1 FROM T WHERE A = ?\r\n", {"a"}},
+        ParseCase{"line_comment", "SELECT 1 -- :x\r\nFROM T WHERE A = :a\r\n",
+                  "SELECT 1 -- :x\r\nFROM T WHERE A = ?\r\n", {"a"}},
         ParseCase{"double_colon_is_one_colon", "SELECT A::B FROM T\r\n", "SELECT A:B FROM T\r\n", {}},
         ParseCase{"name_used_twice", "WHERE A = :X OR B = :X\r\n", "WHERE A = ? OR B = ?\r\n", {"X", "X"}},
-        ParseCase{"tab_is_part_of_name", "WHERE A = :X\tAND B = 1\r\n", "WHERE A = ? B = 1\r\n", {"X\tAND"}},
-        ParseCase{"equals_is_part_of_name", "WHERE :X=A AND B = 1\r\n", "WHERE ? AND B = 1\r\n", {"X=A"}},
+        ParseCase{"tab_ends_name", "WHERE A = :X\tAND B = 1\r\n", "WHERE A = ?\tAND B = 1\r\n", {"X"}},
+        ParseCase{"equals_ends_name", "WHERE :X=A AND B = 1\r\n", "WHERE ?=A AND B = 1\r\n", {"X"}},
+        ParseCase{"question_mark_is_nameless", "VALUES (?, :a)\r\n", "VALUES (?, ?)\r\n", {"", "a"}},
         ParseCase{"quoted_name_keeps_blank", "WHERE A = :\"my name\" AND B = 1\r\n", "WHERE A = ? AND B = 1\r\n",
                   {"my name"}},
         ParseCase{"colon_blank_is_nameless", "WHERE A = : AND B = 1\r\n", "WHERE A = ? AND B = 1\r\n", {""}},
@@ -71,20 +77,34 @@ TEST(ParseParamsTest, AgreesWithTheStatementRewriteOnOrdinaryTexts) {
   }
 }
 
-// A tab or "=" after a name: the statement ends the name there, the query does not, so the
-// query's parameter is not found under the plain name.
-TEST(ParseParamsTest, TabAndEqualsSplitTheTwoReaders) {
+// A tab or "=" after a name ends it for the query as for the statement, so the parameter is
+// found under its plain name.
+TEST(ParseParamsTest, TabAndEqualsEndANameForBothReaders) {
   for (const char* text : {"WHERE A = :X\tAND B = 1\r\n", "WHERE :X=A\r\n"}) {
     std::vector<std::string> names;
     ParseParams(text, &names);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_NE(names[0], "X");
+    EXPECT_EQ(names, std::vector<std::string>{"X"});
     EXPECT_EQ(RewriteMarkers(text, false).Names, std::vector<std::string>{"X"});
   }
   TIBQuery q;
   q.SQL().Add("SELECT 1 FROM T WHERE :X=A");
-  EXPECT_THROW(q.ParamNamed("X"), EDatabaseError);
-  EXPECT_EQ(q.ParamNamed("x=a")->Name(), "X=A");
+  EXPECT_EQ(q.ParamNamed("x")->Name(), "X");
+  EXPECT_THROW(q.ParamNamed("X=A"), EDatabaseError);
+}
+
+// A word look-up carries the word as a literal: quotes and colons inside it make no
+// parameter, so the query and its statement agree on none.
+TEST(ParseParamsTest, WordLiteralWithQuotesAndColonHasNoParameters) {
+  TIBQuery q;
+  ASSERT_TRUE(q.ParamCheck());
+  for (const char* word : {"Foto \"Berlin:Mitte\"", "`a:b`", "Uhr:zeit /* ? */ -- :x", "it''s :x"}) {
+    SCOPED_TRACE(word);
+    q.SQL().Clear();
+    q.SQL().Add(std::string("SELECT ID FROM WOERTER WHERE NAME='") + word + "'");
+    EXPECT_EQ(q.Params().Count(), 0);
+    EXPECT_EQ(q.MarkedText(), q.SQL().Text());
+    EXPECT_TRUE(RewriteMarkers(q.SQL().Text(), false).Names.empty());
+  }
 }
 
 TEST(TParamsTest, SecondEntryOfANameForwardsToTheFirst) {
@@ -99,6 +119,23 @@ TEST(TParamsTest, SecondEntryOfANameForwardsToTheFirst) {
   EXPECT_FALSE(q.Params()[1].IsNull());
   EXPECT_EQ(q.Params()[1].DataType(), ftString);
   EXPECT_TRUE(q.Params()[1].Bound());
+}
+
+TEST(TParamsTest, MarkersWithoutANameAreParametersOfTheirOwn) {
+  TIBQuery q;
+  q.SQL().Add("INSERT INTO T VALUES (?, ?, :A)");
+  ASSERT_EQ(q.Params().Count(), 3);
+  q.Params()[0].SetAsInteger(1);
+  q.Params()[1].SetAsInteger(2);
+  EXPECT_EQ(q.Params()[0].AsInteger(), 1);
+  EXPECT_EQ(q.Params()[1].AsInteger(), 2);
+  EXPECT_TRUE(q.Params()[2].IsNull());
+  // A text change keeps values by name; markers without one have nothing to keep.
+  q.Params()[2].SetAsInteger(3);
+  q.SQL().Add("");
+  EXPECT_TRUE(q.Params()[0].IsNull());
+  EXPECT_TRUE(q.Params()[1].IsNull());
+  EXPECT_EQ(q.Params()[2].AsInteger(), 3);
 }
 
 TEST(TParamsTest, ParamCheckOffLeavesParamsAndMarksNothing) {

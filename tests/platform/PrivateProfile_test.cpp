@@ -99,6 +99,32 @@ TEST(PrivateProfile, WriteKeepsCrLfFiles) {
   EXPECT_EQ(Slurp(file), "[MAIN]\r\nRUNSETUP=TRUE\r\n");
 }
 
+// Lines a write does not change come back byte for byte, each with its own line break; a
+// new line takes CR LF when the file has any.
+TEST(PrivateProfile, WriteKeepsEachLinesOwnLineBreak) {
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* key;
+    std::string after;
+  } cases[] = {
+      {"MixedReplace", "[MAIN]\nRUNSETUP=FALSE\r\nx=1\n", "RUNSETUP", "[MAIN]\nRUNSETUP=TRUE\r\nx=1\n"},
+      {"MixedInsert", "[MAIN]\r\nx=1\n[B]\n", "RUNSETUP", "[MAIN]\r\nx=1\nRUNSETUP=TRUE\r\n[B]\n"},
+      {"LastLineWithoutBreakReplaced", "[MAIN]\nRUNSETUP=FALSE", "RUNSETUP", "[MAIN]\nRUNSETUP=TRUE"},
+      {"LastLineWithoutBreakFollowed", "[MAIN]\nx=1", "RUNSETUP", "[MAIN]\nx=1\nRUNSETUP=TRUE\n"},
+      {"SectionAddedAfterLastLine", "[B]\r\ny=2", "RUNSETUP", "[B]\r\ny=2\r\n[MAIN]\r\nRUNSETUP=TRUE\r\n"},
+      {"CarriageReturnInsideALine", "[MAIN]\na\rb=1\n", "RUNSETUP", "[MAIN]\na\rb=1\nRUNSETUP=TRUE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fbtest::TempDir dir;
+    std::string file = (dir.Path() / "database.ini").string();
+    Put(file, c.before);
+    ASSERT_EQ(platform::WriteProfileString(file, "MAIN", c.key, "TRUE"), 0);
+    EXPECT_EQ(Slurp(file), c.after);
+  }
+}
+
 TEST(PrivateProfile, RefusedWritesLeaveTheFileAlone) {
   fbtest::TempDir dir;
   std::string file = (dir.Path() / "database.ini").string();

@@ -1,5 +1,6 @@
-// The server fixtures of the tests: the framework-free environment (ServerEnv) with test
-// failures where a step goes wrong, and names that cannot clash between test runs.
+// The fixtures for tests against the local Firebird server, over the framework-free
+// environment (ServerEnv): test failures where a step goes wrong, and names that cannot clash
+// between test runs. They rely on isql-fb on the PATH and on the server over loopback.
 #include "support/FbTestEnv.h"
 
 #include <gtest/gtest.h>
