@@ -1,7 +1,14 @@
 // The line list with its change hooks, and the blank tests.
 #include "db/IBStrings.h"
 
-#include <stdexcept>
+EListError::EListError(int index)
+    : Exception("Listenindex außerhalb des gültigen Bereichs (" + std::to_string(index) + ")") {}
+
+const std::string& TStringList::operator[](int index) const {
+  if (index < 0 || index >= Count()) throw EListError(index);
+  return lines_[static_cast<std::size_t>(index)];
+}
+
 
 template <typename F>
 void TStringList::Change(F&& apply) {
@@ -16,17 +23,17 @@ int TStringList::Add(const std::string& line) {
 }
 
 void TStringList::Insert(int index, const std::string& line) {
-  if (index < 0 || index > Count()) throw std::out_of_range("TStringList::Insert: index out of range");
+  if (index < 0 || index > Count()) throw EListError(index);
   Change([&] { lines_.insert(lines_.begin() + index, line); });
 }
 
 void TStringList::Set(int index, const std::string& line) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("TStringList::Set: index out of range");
+  if (index < 0 || index >= Count()) throw EListError(index);
   Change([&] { lines_[static_cast<std::size_t>(index)] = line; });
 }
 
 void TStringList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("TStringList::Delete: index out of range");
+  if (index < 0 || index >= Count()) throw EListError(index);
   Change([&] { lines_.erase(lines_.begin() + index); });
 }
 

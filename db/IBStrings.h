@@ -10,6 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Exception.h"
+
+// An index outside the list: "Listenindex außerhalb des gültigen Bereichs (<index>)".
+class EListError : public Exception {
+public:
+  explicit EListError(int index);
+};
+
 class TStringList {
 public:
   TStringList() = default;
@@ -23,11 +31,13 @@ public:
 
   int Count() const { return static_cast<int>(lines_.size()); }
   bool Empty() const { return lines_.empty(); }
-  const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+  // EListError outside the list.
+  const std::string& operator[](int index) const;
   const std::string& Strings(int index) const { return (*this)[index]; }
   const std::vector<std::string>& Lines() const { return lines_; }
 
-  // Returns the new line's index.
+  // Returns the new line's index. Insert, Set and Delete raise EListError for an index
+  // outside the list, before anything changes.
   int Add(const std::string& line);
   void Insert(int index, const std::string& line);
   void Set(int index, const std::string& line);

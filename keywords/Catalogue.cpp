@@ -67,10 +67,6 @@ TCatalogue::TCatalogue()
   }
   dhaupt_.SetDefaultTransaction(&TSelect_);
   SetUpQuery(QWoerter_, dhaupt_, TSelect_);
-  // The word look-up carries the word as a literal and has no parameters. The query's own
-  // parameter scan lets a double or back quote end a single-quoted literal, so a word such
-  // as 'Foto "Berlin:Mitte"' would grow a phantom parameter there and fail the look-up.
-  QWoerter_.SetParamCheck(false);
   SetUpQuery(QAddWort_, dhaupt_, TInsert_);
   SetUpQuery(QSchlag_, dhaupt_, TSelect_);
   SetUpQuery(QASchlag_, dhaupt_, TInsert_);

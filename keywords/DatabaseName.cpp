@@ -24,6 +24,9 @@ TDatabaseLocation LocateDatabase(const std::string& typed) {
   TDatabaseLocation location;
   location.typed = typed;
   if (typed.empty()) return location;
+  // A line break (or any control character) would also break the state file's line.
+  for (char c : typed)
+    if (static_cast<unsigned char>(c) < 0x20) return location;
   if (typed.front() == '/') {
     location.kind = TDatabaseLocation::Kind::LocalFile;
     location.path = typed;

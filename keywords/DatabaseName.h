@@ -16,7 +16,8 @@ struct TDatabaseLocation {
   enum class Kind {
     LocalFile,  // a path on this machine
     OnServer,   // a path (or alias) on a server, placed by that server
-    Invalid,    // neither: empty, a relative path, a server without a path or the reverse
+    Invalid,    // neither: empty, a relative path, a server without a path or the reverse, or a
+                // name with a control character such as a line break
   };
   Kind kind = Kind::Invalid;
   std::string typed;

@@ -39,6 +39,9 @@ TEST(LocateDatabase, ReadsLocalFilesAndServerNames) {
       {"host/:/srv/qor.fdb", Kind::Invalid, "", "", "host/:/srv/qor.fdb"},
       {"host/x1:/srv/qor.fdb", Kind::Invalid, "", "", "host/x1:/srv/qor.fdb"},
       {"[::1/srv/qor.fdb", Kind::Invalid, "", "", "[::1/srv/qor.fdb"},
+      // A line break would write a line of its own into the state file.
+      {"/srv/qor.gdb\nRUNSETUP=TRUE", Kind::Invalid, "", "", "/srv/qor.gdb\nRUNSETUP=TRUE"},
+      {"localhost:/srv/qor.fdb\r", Kind::Invalid, "", "", "localhost:/srv/qor.fdb\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
