@@ -65,6 +65,13 @@ bool CannotOpen(const EIBError& e) { return e.Codes().HasEngine({isc_io_open_err
 
 }  // namespace
 
+void UseLocalServer(TIBCustomService& service) {
+  service.SetServerName("localhost");
+  service.SetProtocol(TProtocol::TCP);
+  service.SetLoginPrompt(false);
+  service.SetTraceFlags(0);
+}
+
 void SetAdministratorLogin(TStringList& params, const std::string& name, const std::string& password) {
   for (const char* key : {"utf8_filename", "user_name", "password"})
     for (int i; (i = params.IndexOfName(key)) >= 0;) params.Delete(i);

@@ -96,6 +96,11 @@ private:
   TCatalogue& catalogue_;
 };
 
+// A service as the setup places it: the local server, always over the loopback (on this
+// platform a service name without a host would open an in-process engine instead), no login
+// prompt, no tracing. A run names the server it works with before it attaches.
+void UseLocalServer(TIBCustomService& service);
+
 // The login lines of a service or a connection for the administrator: texts marked as
 // UTF-8, then the name and the password. Earlier login lines are replaced, never added to: a
 // login that carries two different names is refused by the server.

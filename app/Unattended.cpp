@@ -28,11 +28,8 @@ struct TComponents {
   TIBRestoreService restore;
   TCatalogue catalogue;
   TComponents() {
-    for (TIBCustomService* service : {static_cast<TIBCustomService*>(&users), static_cast<TIBCustomService*>(&restore)}) {
-      service->SetServerName("localhost");
-      service->SetProtocol(TProtocol::TCP);
-      service->SetLoginPrompt(false);
-    }
+    UseLocalServer(users);
+    UseLocalServer(restore);
     users.SetSecurityAction(TSecurityAction::ActionAddUser);
     users.SetUserName(TCatalogue::kAppUser);
   }

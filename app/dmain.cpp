@@ -50,15 +50,9 @@ Tfmain::Tfmain(QWidget* parent)
   FitLayoutFont(this);
   move(163, 101);  // the layout's screen position; uic applies only the size
 
-  // The local server, always over the loopback: on this platform a service name without a
-  // host would open an in-process engine instead. A run names the server it works with.
   for (TIBCustomService* service : {static_cast<TIBCustomService*>(&IBUser), static_cast<TIBCustomService*>(&IBConf),
-                                    static_cast<TIBCustomService*>(&IBRestore)}) {
-    service->SetServerName("localhost");
-    service->SetProtocol(TProtocol::TCP);
-    service->SetLoginPrompt(false);
-    service->SetTraceFlags(0);
-  }
+                                    static_cast<TIBCustomService*>(&IBRestore)})
+    UseLocalServer(*service);
   // The window's stored values, as they are loaded: when loading ends, the security service
   // keeps only the user name and the action (the password and the ids never go out).
   IBUser.BeginLoading();
