@@ -1,10 +1,9 @@
 // Markers in statement texts, without a server: the one reading (a table of texts with their
-// marked text, markers and unclosed endings, read alike by the statement's rewrite and the
-// query's ParseParams), then the rewrite's own cases: generated names and parse errors.
+// marked text, markers and unclosed endings, which the statement's rewrite sends as read),
+// then the rewrite's own cases: generated names and parse errors.
 #include "db/IBMarkers.h"
 
-#include "db/IBQuery.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +37,9 @@ const ReadCase kReadCases[] = {
     {"name_ends_at_tab", "A = :X\tAND B", "A = ?\tAND B", {"X"}},
     {"name_ends_at_equals", ":X=A", "?=A", {"X"}},
     {"name_ends_at_colon", ":a:b", "??", {"a", "b"}},
+    {"delimiters_end_names", "VALUES (:a,:b);:c\r:d\n", "VALUES (?,?);?\r?\n", {"a", "b", "c", "d"}},
+    {"name_at_end_of_text", "A = :last", "A = ?", {"last"}},
+    {"name_used_twice", "A = :X OR B = :X", "A = ? OR B = ?", {"X", "X"}},
     {"name_ends_at_a_letter_outside_ascii", ":Gr\xF6\xDF" "e", "?\xF6\xDF" "e", {"Gr"}},
     {"quoted_name", "A = :\"my name\" AND B", "A = ? AND B", {"my name"}},
     {"quoted_name_then_identifier", ":\"a\"\"b\"", "?\"b\"", {"a"}},
@@ -89,30 +91,22 @@ TEST_P(ReadMarkersTest, MarkedTextMarkersAndEnding) {
   EXPECT_STREQ(read.Unclosed, c.unclosed);
 }
 
-// The query's reading and the statement's rewrite take the same markers from every text: the
-// same marked text and names, or the statement refuses what it cannot send.
-TEST_P(ReadMarkersTest, QueryAndStatementReadAlike) {
+// The statement sends the text as read: the marked text and the names in marker order, a
+// generated name for a marker without one when asked, or it refuses what it cannot send.
+TEST_P(ReadMarkersTest, StatementRewriteSendsTheReading) {
   const ReadCase& c = GetParam();
-  std::vector<std::string> queryNames;
-  const std::string queryText = ParseParams(c.text, &queryNames);
-  EXPECT_EQ(queryText, c.marked);
-  ASSERT_EQ(queryNames.size(), c.markers.size());
-
   bool nameless = false;
-  for (size_t i = 0; i < c.markers.size(); ++i) {
-    EXPECT_EQ(queryNames[i], c.markers[i].value_or("")) << i;
-    nameless = nameless || !c.markers[i];
-  }
+  for (const Marker& m : c.markers) nameless = nameless || !m;
   for (bool autoName : {false, true}) {
     SCOPED_TRACE(autoName);
     const char* refusal = !autoName && nameless ? "Parametername erwartet" : c.unclosed;
     try {
       const TRewrittenSql rewritten = RewriteMarkers(c.text, autoName);
       EXPECT_EQ(refusal, nullptr);
-      EXPECT_EQ(rewritten.ServerText, queryText);
-      ASSERT_EQ(rewritten.Names.size(), queryNames.size());
+      EXPECT_EQ(rewritten.ServerText, c.marked);
+      ASSERT_EQ(rewritten.Names.size(), c.markers.size());
       int generated = 0;
-      for (size_t i = 0; i < queryNames.size(); ++i) {
+      for (size_t i = 0; i < c.markers.size(); ++i) {
         const std::string expected = c.markers[i] ? *c.markers[i] : "IBXParam" + std::to_string(generated++);
         EXPECT_EQ(rewritten.Names[i], expected) << i;
       }
