@@ -20,7 +20,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/postrm.in ${gen}/control/postrm @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/triggers ${gen}/control/triggers COPYONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/qorsetup.in ${gen}/qorsetup @ONLY)
-
 configure_file(${CMAKE_CURRENT_LIST_DIR}/qorsetup.1 ${gen}/qorsetup.1 @ONLY)
 
 # The changelog's newest entry names the version being packaged.
