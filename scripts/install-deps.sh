@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   fonts-liberation2 fontconfig
-  xvfb xauth
+  xvfb xauth xdotool
   iproute2 procps
   libacl1-dev acl
   dpkg-dev file desktop-file-utils dbus polkitd pkexec
