@@ -1,7 +1,7 @@
 // The setup window during a whole run against the local Firebird server: the status line
 // shows each step and the count of keywords as they are entered, the window paints between
-// every two server calls, and its close box stops the run, after which one more run
-// completes.
+// every two server calls, a click meanwhile starts nothing, and the close box stops the run,
+// after which one more run completes.
 #include <QCloseEvent>
 #include <QWindow>
 #include <QLabel>
@@ -85,9 +85,12 @@ TEST_F(WindowDuringRun, TheStatusLineShowsEachStepAndTheCountAndTheWindowPaintsB
 }
 
 TEST_F(WindowDuringRun, TheCloseBoxStopsTheRunAndAnotherRunCompletes) {
-  // The close box as the window system delivers it, while the tenth keyword is entered.
+  // A click that reaches the button meanwhile starts no run inside this one; the close box,
+  // as the window system delivers it while the tenth keyword is entered, stops it.
   bool sent = false;
   PaintWatch statusPaints(&Status(), [&] {
+    if (Status().accessibleName() == QStringLiteral("Schlagworte werden eingetragen: 5 von 68"))
+      fmain->Controls().BStart->click();
     if (!sent && Status().accessibleName() == QStringLiteral("Schlagworte werden eingetragen: 10 von 68")) {
       sent = true;
       QCoreApplication::postEvent(fmain->windowHandle(), new QCloseEvent);
@@ -97,6 +100,8 @@ TEST_F(WindowDuringRun, TheCloseBoxStopsTheRunAndAnotherRunCompletes) {
   PaintWatch record(&Status(), [&] { shown << Status().accessibleName(); });
   Click();
   ASSERT_TRUE(sent) << boxes.join('|').toStdString() << shown.join('|').toStdString();
+  EXPECT_EQ(shown.filter(QStringLiteral("schon vorhanden")), QStringList{}) << shown.join('|').toStdString();
+  EXPECT_EQ(shown.last(), QStringLiteral("Das Setup wird abgebrochen …"));
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
   EXPECT_FALSE(fmain->isVisible());
   EXPECT_FALSE(fmain->Catalogue.dhaupt().Connected());
