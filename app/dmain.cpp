@@ -21,15 +21,28 @@
 
 namespace {
 
+// What the operator can do to a control: dropped while a run goes on. Paints, the close box
+// and the window system's other news pass.
 bool IsInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
       return true;
     default:
       return false;
@@ -216,10 +229,10 @@ void Tfmain::AfterClientCall() noexcept {
 void Tfmain::KeepAlive() {
   if (keepingAlive_ || QThread::currentThread() != thread()) return;
   keepingAlive_ = true;
-  // Paints, the close box and the termination wake-up; input stays queued, and
-  // StartClicked drops it when the run is over.
+  // Paints, the close box and the termination wake-up. Input arrives too (the window system
+  // counts the close box as input, so it cannot be held back alone) and eventFilter drops it.
   try {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
     // A repaint that came due during that pass is posted by now: paint it too, before the
     // next call blocks.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

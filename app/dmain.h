@@ -3,10 +3,10 @@
 // that the unattended mode shares (SetupRun).
 //
 // A run blocks the window thread for each server call, but between calls the window stays
-// alive: after every client-library call it paints and hears its close box (never input),
-// and the status line beside the button says what the run is doing. Closing the window
-// during a run only asks the run to stop; the run ends at its next stop check and the
-// window closes then.
+// alive: after every client-library call it paints and hears its close box, while input is
+// dropped, and the status line beside the button says what the run is doing. Closing the
+// window during a run only asks the run to stop; the run ends at its next stop check and
+// the window closes then.
 #pragma once
 
 #include <QWidget>
@@ -76,7 +76,7 @@ private:
   void KeepAlive();
 
   // "Datenbank anlegen" as the operator clicks it: a busy pointer while the run blocks,
-  // and clicks and keys that queued up meanwhile are dropped instead of replayed.
+  // and clicks and keys that arrive meanwhile are dropped instead of replayed.
   void StartClicked();
 
   std::unique_ptr<Ui::Tfmain> ui_;

@@ -3,12 +3,17 @@
 // every two server calls, a click meanwhile starts nothing, and the close box stops the run,
 // after which one more run completes.
 #include <QCloseEvent>
-#include <QWindow>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -31,9 +36,48 @@ private:
   std::function<void()> hook_;
 };
 
+// WM_DELETE_WINDOW to an X window, as a window manager sends it when its close box is
+// pressed, over a connection of its own. libxcb is loaded at run time (the Qt platform
+// plugin has it anyway), so the tests link no X library.
+bool SendCloseBox(WId window) {
+  void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xcb) return false;
+  auto connect = reinterpret_cast<decltype(&xcb_connect)>(::dlsym(xcb, "xcb_connect"));
+  auto intern = reinterpret_cast<decltype(&xcb_intern_atom)>(::dlsym(xcb, "xcb_intern_atom"));
+  auto reply = reinterpret_cast<decltype(&xcb_intern_atom_reply)>(::dlsym(xcb, "xcb_intern_atom_reply"));
+  auto send = reinterpret_cast<decltype(&xcb_send_event)>(::dlsym(xcb, "xcb_send_event"));
+  auto flush = reinterpret_cast<decltype(&xcb_flush)>(::dlsym(xcb, "xcb_flush"));
+  auto disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(::dlsym(xcb, "xcb_disconnect"));
+  if (!connect || !intern || !reply || !send || !flush || !disconnect) return false;
+  xcb_connection_t* c = connect(nullptr, nullptr);
+  const auto atom = [&](const char* name) {
+    const auto length = static_cast<std::uint16_t>(std::strlen(name));
+    xcb_intern_atom_reply_t* r = reply(c, intern(c, 0, length, name), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+  };
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window);
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  const bool ok = message.type != 0 && message.data.data32[0] != 0;
+  if (ok) send(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  flush(c);
+  disconnect(c);
+  return ok;
+}
+
 class WindowDuringRun : public SetupFixture {
 protected:
   void SetUp() override {
+    // A real window where the test run has a display: the close box then comes through the
+    // window system as it does for the operator.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "xcb");
     StartWindow(Slurp(fbtest::TemplateDatabase()));
     fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
     fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
@@ -80,20 +124,26 @@ TEST_F(WindowDuringRun, TheStatusLineShowsEachStepAndTheCountAndTheWindowPaintsB
     if (at >= first && at <= last) paintedAfter[at - first] = true;
   std::string seen;
   for (std::uint64_t at : paintedAtCall) seen += std::to_string(at - first) + " ";
-  for (std::uint64_t k = 1; k <= last - first; ++k) ASSERT_TRUE(paintedAfter[k]) << "no paint after call " << k << ": " << seen.substr(0, 300);
+  for (std::uint64_t k = 1; k <= last - first; ++k)
+    ASSERT_TRUE(paintedAfter[k]) << "no paint after call " << k << ": " << seen.substr(0, 300);
   EXPECT_FALSE(fmain->isVisible());
 }
 
 TEST_F(WindowDuringRun, TheCloseBoxStopsTheRunAndAnotherRunCompletes) {
   // A click that reaches the button meanwhile starts no run inside this one; the close box,
-  // as the window system delivers it while the tenth keyword is entered, stops it.
+  // pressed while the tenth keyword is entered, stops it. Under X (the test run's Xvfb) the
+  // window is a real one and the close box comes as a window manager sends it.
+  const bool x11 = fmain->windowHandle() && QGuiApplication::platformName() == QStringLiteral("xcb");
   bool sent = false;
   PaintWatch statusPaints(&Status(), [&] {
     if (Status().accessibleName() == QStringLiteral("Schlagworte werden eingetragen: 5 von 68"))
       fmain->Controls().BStart->click();
     if (!sent && Status().accessibleName() == QStringLiteral("Schlagworte werden eingetragen: 10 von 68")) {
       sent = true;
-      QCoreApplication::postEvent(fmain->windowHandle(), new QCloseEvent);
+      if (x11)
+        EXPECT_TRUE(SendCloseBox(fmain->winId()));
+      else
+        QCoreApplication::postEvent(fmain->windowHandle(), new QCloseEvent);
     }
   });
   QStringList shown;
@@ -101,7 +151,7 @@ TEST_F(WindowDuringRun, TheCloseBoxStopsTheRunAndAnotherRunCompletes) {
   Click();
   ASSERT_TRUE(sent) << boxes.join('|').toStdString() << shown.join('|').toStdString();
   EXPECT_EQ(shown.filter(QStringLiteral("schon vorhanden")), QStringList{}) << shown.join('|').toStdString();
-  EXPECT_EQ(shown.last(), QStringLiteral("Das Setup wird abgebrochen …"));
+  EXPECT_EQ(shown.last().toStdString(), "Das Setup wird abgebrochen …");
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
   EXPECT_FALSE(fmain->isVisible());
   EXPECT_FALSE(fmain->Catalogue.dhaupt().Connected());

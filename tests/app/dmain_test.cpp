@@ -245,9 +245,8 @@ TEST(SetupWindowAccessibility, TheLocationDialogsControlsHaveSpokenNames) {
   EXPECT_EQ(drive->text(QAccessible::Name), dialog.Controls().Drive->currentText());
   EXPECT_FALSE(drive->text(QAccessible::Name).isEmpty());
   EXPECT_EQ(drive->text(QAccessible::Description), QStringLiteral("Laufwerk"));
-  for (QWidget* w : {static_cast<QWidget*>(dialog.Controls().Button1), static_cast<QWidget*>(dialog.Controls().BAbbrechen),
-                     static_cast<QWidget*>(dialog.Controls().Dirs), static_cast<QWidget*>(dialog.Controls().Drive),
-                     static_cast<QWidget*>(dialog.Controls().EFilename)})
+  auto& d = dialog.Controls();
+  for (QWidget* w : std::initializer_list<QWidget*>{d.Button1, d.BAbbrechen, d.Dirs, d.Drive, d.EFilename})
     EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
   for (QWidget* w : dialog.findChildren<QWidget*>()) {
     if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&dialog)) continue;

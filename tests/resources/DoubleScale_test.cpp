@@ -40,7 +40,8 @@ void ExpectCaptionsFit(QWidget& window) {
     option.textAlignment = group->alignment();
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-    EXPECT_GE(title.width(), group->fontMetrics().horizontalAdvance(group->title())) << group->objectName().toStdString();
+    EXPECT_GE(title.width(), group->fontMetrics().horizontalAdvance(group->title()))
+        << group->objectName().toStdString();
     EXPECT_LE(title.right(), group->width() - 1) << group->objectName().toStdString();
   }
 }
