@@ -61,6 +61,7 @@ public:
 
   // One German line for each step done.
   std::function<void(const std::string& line)> OnStep;
+  std::function<void(std::size_t done, std::size_t total)> OnProgress;
 
   // Asked between steps and between catalogue entries: true stops the run there (the
   // program is being ended), with everything done so far kept.

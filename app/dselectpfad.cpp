@@ -14,6 +14,8 @@ Tfselectpfad::Tfselectpfad(QWidget* parent) : QDialog(parent), ui_(std::make_uni
   // After the font, which resets the item height.
   ui_->Dirs->SetItemHeight(16);
   ui_->Drive->SetDirList(ui_->Dirs);
+  // The keyboard starts where the tab order does, at "OK"; later openings keep where it was.
+  ui_->Button1->setFocus();
   // A folder the lists cannot enter is reported in the application's error box.
   SetFileCtrlErrorDisplay(DefaultErrorDisplay);
 
@@ -43,6 +45,9 @@ void Tfselectpfad::BAbbrechenClick() {
 void Tfselectpfad::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
+      event->accept();
+      RunHandler([this] { BAbbrechenClick(); });
+      return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       event->accept();

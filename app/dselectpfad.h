@@ -29,7 +29,9 @@ public:
   void BAbbrechenClick();
 
 protected:
-  // Neither button is the default or the cancel button, so Enter and Esc press nothing.
+  // Neither button is the default button: Enter presses nothing (in the directory list it
+  // opens the selected folder). Esc leaves the dialog as "Abbrechen" does, so that a
+  // keyboard never changes the path field by leaving.
   void keyPressEvent(QKeyEvent* event) override;
 
 private:

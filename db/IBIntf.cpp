@@ -1,7 +1,7 @@
 // Loading the client library and filling the entry point table. Each table slot points at a
-// small thunk that counts the call and forwards to the resolved address, so ClientApi()
-// callers never see the raw addresses; version-6 slots of an old library point at
-// placeholders instead.
+// small thunk that counts the call, tells the call observer and forwards to the resolved
+// address, so ClientApi() callers never see the raw addresses; version-6 slots of an old
+// library point at placeholders instead.
 #include "db/IBIntf.h"
 
 #include "db/IBErrorCodes.h"
@@ -35,12 +35,29 @@ std::array<void*, EntryCount> g_resolved{};
 TClientApi g_api;
 std::atomic<bool> g_loaded{false};
 std::atomic<std::uint64_t> g_calls{0};
+std::atomic<TClientCallObserver*> g_observer{nullptr};
 int g_version = 0;
 // Never destroyed: unloading the client library from a static destructor at exit races its
 // own exit handlers and threads. FreeClientLibrary unloads it where that is wanted.
 platform::DynamicLibrary& g_library = *new platform::DynamicLibrary;
 std::string g_selectedFile;
 std::recursive_mutex g_loadLock;
+
+// Tells the observer of one call: before on construction, after on every way out.
+class TObservedCall {
+public:
+  TObservedCall() : observer_(g_observer.load(std::memory_order_acquire)) {
+    if (observer_) observer_->BeforeClientCall();
+  }
+  ~TObservedCall() {
+    if (observer_) observer_->AfterClientCall();
+  }
+  TObservedCall(const TObservedCall&) = delete;
+  TObservedCall& operator=(const TObservedCall&) = delete;
+
+private:
+  TClientCallObserver* observer_;
+};
 
 template <std::size_t I, typename F>
 struct Thunk;
@@ -49,6 +66,7 @@ template <std::size_t I, typename R, typename... A>
 struct Thunk<I, R (*)(A...)> {
   static R Counted(A... args) {
     g_calls.fetch_add(1, std::memory_order_relaxed);
+    TObservedCall observed;
     return reinterpret_cast<R (*)(A...)>(g_resolved[I])(args...);
   }
   static R Placeholder(A...) { RaiseClientError(ceVersion6Function, {EntryNames[I]}); }
@@ -178,6 +196,10 @@ std::string ClientLibraryName() {
 const TClientApi& ClientApi() {
   if (!g_loaded.load(std::memory_order_acquire)) RequireClientLibrary();
   return g_api;
+}
+
+TClientCallObserver* SetClientCallObserver(TClientCallObserver* observer) {
+  return g_observer.exchange(observer, std::memory_order_acq_rel);
 }
 
 std::uint64_t ClientCallCount() { return g_calls.load(std::memory_order_relaxed); }

@@ -71,6 +71,22 @@ std::string ClientLibraryName();
 // error 1 when it cannot be), so no call can go through an unresolved entry.
 const TClientApi& ClientApi();
 
+// Told before and after every call made through the table, on the thread that makes it: a
+// window that a run blocks repaints in between. An observer must not throw and must not
+// call the client library itself; the layer is inside one of its own operations then.
+class TClientCallObserver {
+public:
+  virtual void BeforeClientCall() noexcept {}
+  virtual void AfterClientCall() noexcept {}
+
+protected:
+  ~TClientCallObserver() = default;
+};
+
+// One observer at a time, or none (nullptr); returns the one it replaces. The caller keeps
+// the observer alive until it is replaced.
+TClientCallObserver* SetClientCallObserver(TClientCallObserver* observer);
+
 // Calls made through the table since the load (or the last reset), for benchmarks.
 std::uint64_t ClientCallCount();
 void ResetClientCallCount();

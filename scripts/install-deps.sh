@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   fonts-liberation2 fontconfig
-  xvfb xauth x11-xserver-utils
+  xvfb xauth x11-xserver-utils xdotool
   iproute2 procps
   libacl1-dev acl
   dpkg-dev file desktop-file-utils dbus polkitd pkexec lintian

@@ -1,7 +1,7 @@
 // The location dialog behind "..." of the setup window, opened modally on the offscreen
 // platform over a temporary tree: its layout, what "OK", "Abbrechen" and the close box do
-// to the path field, the folder the directory list puts into the edit, and the keys that
-// must not close it.
+// to the path field, the folder the directory list puts into the edit, and the keys: arrows
+// and Enter in the lists, Enter that presses no button, Esc that leaves as "Abbrechen".
 #include "app/dselectpfad.h"
 
 #include <QApplication>
@@ -211,18 +211,63 @@ TEST_F(LocationDialogTest, KeepsItsStateBetweenOpenings) {
   });
 }
 
-TEST_F(LocationDialogTest, EnterAndEscPressNoButton) {
+TEST_F(LocationDialogTest, TheKeyboardStartsAtOk) {
+  Open([&] {
+    EXPECT_EQ(dialog->focusWidget(), Dlg().Button1);
+    dialog->close();
+  });
+}
+
+TEST_F(LocationDialogTest, EnterPressesNoButton) {
   Open([&] {
     Dlg().EFilename->setText(QStringLiteral("/srv/daten/"));
     Key(Dlg().EFilename, Qt::Key_Return);
-    Key(Dlg().EFilename, Qt::Key_Escape);
-    Key(dialog.get(), Qt::Key_Escape);
     Key(dialog.get(), Qt::Key_Enter);
+    Key(Dlg().Drive, Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->SelectedPath.isEmpty());
     dialog->close();
   });
   EXPECT_EQ(PathField().text(), QStringLiteral("/vorher/qor.gdb"));
+}
+
+// Esc leaves as "Abbrechen" does: after an earlier "OK" the path field keeps what the
+// operator made of it since (the close box would set it again).
+TEST_F(LocationDialogTest, EscLeavesAsAbbrechenDoes) {
+  Open([&] {
+    DoubleClickRow(QStringLiteral("Fotos"));
+    Dlg().Button1->click();
+  });
+  PathField().setText(QStringLiteral("/danach/qor.gdb"));
+  for (QWidget* focus : std::initializer_list<QWidget*>{Dlg().Dirs, Dlg().EFilename, Dlg().Drive}) {
+    SCOPED_TRACE(focus->objectName().toStdString());
+    Open([&] { Key(focus, Qt::Key_Escape); });
+    EXPECT_TRUE(dialog->SelectedPath.isEmpty());
+    EXPECT_EQ(PathField().text(), QStringLiteral("/danach/qor.gdb"));
+  }
+}
+
+// The lists without a pointer: arrows move the selection, Enter opens the folder selected in
+// the directory list; arrows in the drive list move to another drive.
+TEST_F(LocationDialogTest, ArrowsAndEnterWorkTheLists) {
+  Open([&] {
+    auto& d = Dlg();
+    ASSERT_EQ(d.Dirs->currentItem()->text(), QStringLiteral("Daten"));
+    Key(d.Dirs, Qt::Key_Down);
+    EXPECT_EQ(d.Dirs->currentItem()->text(), QStringLiteral("Fotos"));
+    Key(d.Dirs, Qt::Key_Down);
+    Key(d.Dirs, Qt::Key_Up);
+    Key(d.Dirs, Qt::Key_Return);
+    EXPECT_EQ(d.Dirs->DirectoryPath(), tree / "Daten/Fotos");
+    EXPECT_EQ(d.EFilename->text(), PathToQt(tree / "Daten/Fotos/"));
+
+    const std::string drive = d.Drive->DriveLetter();
+    Key(d.Drive, d.Drive->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_NE(d.Drive->DriveLetter(), drive);
+    EXPECT_NE(d.Dirs->DirectoryPath().rfind(tree.Root(), 0), 0u);
+    EXPECT_EQ(d.EFilename->text(), PathToQt(d.Dirs->DirectoryPath() == "/" ? "/" : d.Dirs->DirectoryPath() + "/"));
+    d.BAbbrechen->click();
+  });
 }
 
 TEST_F(LocationDialogTest, RefusedFolderEndsInTheErrorBox) {

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace dbtest;
 
@@ -132,4 +134,32 @@ TEST_F(ClientLibrary, MissingRequiredEntryIsTheOperatingSystemErrorAndNothingIsB
   }
   EXPECT_THROW({ TIBDatabase db; }, EOSError);
   EXPECT_THROW(ClientApi(), EOSError);
+}
+
+namespace {
+
+// Notes each notification with the call count it sees.
+class RecordingObserver : public TClientCallObserver {
+public:
+  void BeforeClientCall() noexcept override { seen.push_back("before " + std::to_string(ClientCallCount())); }
+  void AfterClientCall() noexcept override { seen.push_back("after " + std::to_string(ClientCallCount())); }
+  std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST_F(ClientLibrary, TheObserverHearsOfEachCallBeforeAndAfterItAndOnlyWhileSet) {
+  const TClientApi& api = ClientApi();
+  RecordingObserver observer;
+  ASSERT_EQ(SetClientCallObserver(&observer), nullptr);
+  const auto n = ClientCallCount();
+  EXPECT_EQ(api.isc_vax_integer("\x01\x02", 2), 0x0201);
+  // A call that fails is heard of all the same: a status vector with an error in it.
+  ISC_STATUS status[20] = {isc_arg_gds, isc_io_error, isc_arg_end};
+  EXPECT_NE(api.isc_sqlcode(status), 0);
+  EXPECT_EQ(SetClientCallObserver(nullptr), &observer);
+  api.isc_vax_integer("\x01\x02", 2);
+  const auto at = [n](int k) { return std::to_string(n + static_cast<unsigned>(k)); };
+  EXPECT_EQ(observer.seen, (std::vector<std::string>{"before " + at(1), "after " + at(1), "before " + at(2),
+                                                     "after " + at(2)}));
 }

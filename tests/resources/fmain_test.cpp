@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -37,6 +38,7 @@ TEST(SetupWindowLayout, ControlsFollowTheEdgesTheyAreAlignedTo) {
     EXPECT_EQ(c.EName->geometry(), QRect(8, 40, 193, 21));
     EXPECT_EQ(c.EPasswd->geometry(), QRect(8, 88, 193, 21));
     EXPECT_EQ(c.CSchlagworte->geometry(), QRect(224, 8, 233, 17));
+    EXPECT_EQ(c.LStatus->geometry(), QRect(8, 12, 305, 17));
     EXPECT_EQ(c.BStart->geometry(), QRect(320, 8, 139, 25));
   }
 }
