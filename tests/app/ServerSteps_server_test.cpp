@@ -28,7 +28,7 @@ std::string CountsAsQor(const fs::path& database) {
 class ServerSteps : public SetupFixture {
 protected:
   void SetUp() override {
-    StartWindow(Slurp(fbtest::TemplateDatabase()));
+    StartWindowWithBuiltTemplates();
     fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
     fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
   }
@@ -180,7 +180,8 @@ TEST_F(ServerSteps, AMissingTemplateBackupIsReportedAndTheNextClickRestores) {
   const std::string path = "/var/lib/firebird/3.0/data/qortest-backup-" + std::to_string(::getpid()) + ".fdb";
   const std::string typed = "localhost:" + path;
   fmain->Controls().EDBPfad->setText(QString::fromStdString(typed));
-  const fs::path backup = dir.Path() / "db" / "emtpy.fbk";
+  // The backup of the seeded template, which a run with the catalogue restores.
+  const fs::path backup = dir.Path() / "db" / "schlagworte.fbk";
   fs::rename(backup, dir.Path() / "weg.fbk");
   Click();
   ASSERT_EQ(boxes.size(), 1);
