@@ -183,6 +183,7 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
                       "localhost:/var/lib/firebird/3.0/data/qor.fdb.");
 
   StopIfRequested();
+  placedSeeded_ = false;
   const bool madeHere = location.Local() ? PlaceLocally(location, input) : PlaceOnServer(location, input);
   try {
     // A database the server has just restored is one it made and opened itself.
@@ -195,6 +196,7 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   }
 
   TIniFile(StateFileName()).WriteString(kSection, "DATABASE", input.database);
+  placedSeeded_ = madeHere && input.seedKeywords;
   StopIfRequested();
   if (ServerSteps) ServerSteps(location, input);
   StopIfRequested();
@@ -328,7 +330,8 @@ void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInp
     StopIfRequested();
   };
   try {
-    Explained(AppUserContext(location, input), [&] { ensured = catalogue_.EnsureSeedKeywords(input.database); });
+    Explained(AppUserContext(location, input),
+              [&] { ensured = catalogue_.EnsureSeedKeywords(input.database, placedSeeded_); });
   } catch (...) {
     catalogue_.OnRegistered = listener;
     throw;

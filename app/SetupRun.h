@@ -110,6 +110,8 @@ private:
   void EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input);
   void SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input);
 
+  // This run has placed the seeded template (the catalogue step then only reads it).
+  bool placedSeeded_ = false;
   TIBSecurityService& users_;
   TIBRestoreService& restore_;
   TCatalogue& catalogue_;

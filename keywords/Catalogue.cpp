@@ -41,24 +41,22 @@ std::int64_t ExecuteForValue(TIBQuery& query) {
 const char* const kLockStatement = "INSERT INTO WOERTER (ID, NAME) VALUES (-2147483647, 'QOR-Setup')";
 
 std::string BuildPresenceStatement() {
-  // The seed tree as a table (number, word, parent's number), then the nodes found from the
-  // roots down; a node counts once, however many rows match it.
-  std::string seed;
+  // The look-ups of the registrations, in seed order, on the server: each word's first row,
+  // then its node under the node found for its parent (none when the parent was not found).
+  // A node counts when the seed would have found it rather than inserted it.
+  std::string declarations = "  DECLARE W INTEGER;\n";
+  std::string body;
   std::size_t number = 0;
   for (const SeedNode& node : SeedTree()) {
-    if (number++ > 0) seed += " UNION ALL\n";
-    seed += "    SELECT " + std::to_string(number) + ", CAST('" + SqlQuoted(node.word) + "' AS VARCHAR(80)), " +
-            std::to_string(node.parent) + " FROM RDB$DATABASE";
+    const std::string k = "K" + std::to_string(++number);
+    declarations += "  DECLARE " + k + " INTEGER;\n";
+    body += "  W = NULL;\n  SELECT FIRST 1 ID FROM WOERTER WHERE NAME = '" + SqlQuoted(node.word) + "' INTO :W;\n";
+    body += "  SELECT FIRST 1 ID FROM SCHLUESSEL WHERE " +
+            (node.parent == 0 ? std::string("KEYRUBRIKID IS NULL") : "KEYRUBRIKID = :K" + std::to_string(node.parent)) +
+            " AND WORTID = :W INTO :" + k + ";\n";
+    body += "  IF (" + k + " IS NOT NULL) THEN N = N + 1;\n";
   }
-  return "WITH RECURSIVE SEED (NR, WORT, OBEN) AS (\n" + seed +
-         "),\n"
-         "FOUND (NR, ID) AS (\n"
-         "    SELECT S.NR, K.ID FROM SEED S JOIN WOERTER W ON W.NAME = S.WORT\n"
-         "      JOIN SCHLUESSEL K ON K.WORTID = W.ID AND K.KEYRUBRIKID IS NULL WHERE S.OBEN = 0\n"
-         "    UNION ALL\n"
-         "    SELECT S.NR, K.ID FROM FOUND F JOIN SEED S ON S.OBEN = F.NR JOIN WOERTER W ON W.NAME = S.WORT\n"
-         "      JOIN SCHLUESSEL K ON K.WORTID = W.ID AND K.KEYRUBRIKID = F.ID)\n"
-         "SELECT COUNT(DISTINCT NR) AS N FROM FOUND";
+  return "EXECUTE BLOCK RETURNS (N INTEGER) AS\n" + declarations + "BEGIN\n  N = 0;\n" + body + "  SUSPEND;\nEND";
 }
 
 }  // namespace
@@ -71,6 +69,9 @@ const std::string& SeedPresenceStatement() {
 std::size_t CountSeedNodesPresent(TIBDatabase& database, TIBTransaction& transaction) {
   TIBQuery query("QVollstaendig");
   SetUpQuery(query, database, transaction);
+  // The block's own variables are written with colons: no parameter markers here.
+  query.SetParamCheck(false);
+  query.SelectStatement().SetParamCheck(false);
   SetStatement(query, SeedPresenceStatement());
   if (!transaction.Active()) transaction.StartWork();
   try {
@@ -228,6 +229,25 @@ std::vector<std::int32_t> TCatalogue::RegisterSeedTree() {
 
 std::size_t TCatalogue::SeedNodesPresent() { return CountSeedNodesPresent(dhaupt_, TSelect_); }
 
+std::size_t TCatalogue::CountPlacedNodes() {
+  TSelect_.StartWork();
+  try {
+    SetStatement(QSchlag_, "SELECT COUNT(*) AS N FROM SCHLUESSEL S JOIN WOERTER W ON W.ID = S.WORTID");
+    QSchlag_.Open();
+    const std::int32_t nodes = QSchlag_.FieldNamed("N")->AsInteger();
+    TSelect_.CommitWork();  // closes QSchlag
+    return nodes < 0 ? 0 : static_cast<std::size_t>(nodes);
+  } catch (...) {
+    if (TSelect_.Active()) {
+      try {
+        TSelect_.RollbackWork();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
 void TCatalogue::TakeLock() {
   if (TSperre_.Active()) TSperre_.RollbackWork();
   TSperre_.StartWork();
@@ -249,12 +269,15 @@ void TCatalogue::ReleaseLock() {
   }
 }
 
-TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const std::string& databasePath) {
+TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded) {
   ConnectAsApplicationUser(databasePath);
   TEnsured ensured;
   // The connection is closed on every way out, as in SeedKeywords.
   try {
-    ensured.presentBefore = SeedNodesPresent();
+    if (placedSeeded && CountPlacedNodes() == kSeedNodeCount)
+      ensured.presentBefore = kSeedNodeCount;
+    else
+      ensured.presentBefore = SeedNodesPresent();
     if (ensured.presentBefore < kSeedNodeCount) {
       TakeLock();
       try {

@@ -61,7 +61,9 @@ public:
   // completes it row by row under the server lock (looking again once the lock is held: a
   // completion that ran meanwhile leaves nothing to do), then closes the connection. The
   // connect and the look raise the client layer's errors; registrations swallow theirs.
-  TEnsured EnsureSeedKeywords(const std::string& databasePath);
+  // placedSeeded: the caller has just placed the seeded template there, so a read of its 68
+  // nodes with their words is look enough (any other count gets the full look).
+  TEnsured EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded = false);
 
   // Connects dhaupt to the database as the application user QOR, registers the 68 seed
   // nodes in order, each under the id its parent's call returned, and closes the
@@ -97,6 +99,8 @@ public:
 
 private:
   void ConnectAsApplicationUser(const std::string& databasePath);
+  // The nodes whose words QOR can read: the whole look a freshly placed seeded template needs.
+  std::size_t CountPlacedNodes();
   // What both registrations do: in a fresh TSelect, look the row up; when it is absent,
   // insert it in TInsert (prepareInsert sets the insert's statement and parameters) and
   // read its id from that insert, rolling back when any of that fails; then close
@@ -119,9 +123,10 @@ private:
   TIBQuery QSperre_;
 };
 
-// The select that counts the seed nodes a database holds under their parents (one row, one
-// column N: the seed tree followed from its roots, each node found by its word under the
-// node found for its parent). Needs only SELECT on WOERTER and SCHLUESSEL.
+// The statement that counts the seed nodes a database holds where the seed would find them
+// (an EXECUTE BLOCK giving one row, one column N: the registrations' look-ups in seed order,
+// each word's first row, then its node under the node found for its parent). N is 68 exactly
+// when a seed would insert nothing. Needs only SELECT on WOERTER and SCHLUESSEL.
 const std::string& SeedPresenceStatement();
 // Runs it on the connection in the given transaction (started when inactive, committed
 // afterwards) and returns N.
