@@ -337,8 +337,7 @@ void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInp
     throw;
   }
   catalogue_.OnRegistered = listener;
-  const std::vector<std::int32_t>& ids = ensured.ids;
-  const auto failed = std::count(ids.begin(), ids.end(), TCatalogue::kKeywordFailed);
+  const std::size_t failed = ensured.failed;
   const std::string total = std::to_string(kSeedNodeCount);
   if (failed > 0) {
     std::string reason = "Der Grund ist nicht bekannt.";

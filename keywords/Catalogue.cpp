@@ -12,6 +12,7 @@
 #include "keywords/SeedTree.h"
 #include "keywords/uhilf.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -279,14 +280,27 @@ TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const std::string& databaseP
     else
       ensured.presentBefore = SeedNodesPresent();
     if (ensured.presentBefore < kSeedNodeCount) {
-      TakeLock();
+      bool locked = false;
       try {
-        if (SeedNodesPresent() < kSeedNodeCount) ensured.ids = RegisterSeedTree();
-      } catch (...) {
-        ReleaseLock();
-        throw;
+        TakeLock();
+        locked = true;
+      } catch (const std::exception&) {
+        // A database that takes no row (a full disk, say) is as incomplete as one whose rows
+        // fail: reported like them.
+        NoteFailure();
+        ensured.failed = kSeedNodeCount - ensured.presentBefore;
       }
-      ReleaseLock();
+      if (locked) {
+        try {
+          if (SeedNodesPresent() < kSeedNodeCount) ensured.ids = RegisterSeedTree();
+        } catch (...) {
+          ReleaseLock();
+          throw;
+        }
+        ReleaseLock();
+        ensured.failed = static_cast<std::size_t>(
+            std::count(ensured.ids.begin(), ensured.ids.end(), kKeywordFailed));
+      }
     }
   } catch (...) {
     dhaupt_.ForceClose();

@@ -54,13 +54,17 @@ public:
 
   // What EnsureSeedKeywords found and did.
   struct TEnsured {
-    std::size_t presentBefore = 0;     // seed nodes found by the first look
-    std::vector<std::int32_t> ids;     // the ids registered row by row; empty when none were
+    std::size_t presentBefore = 0;  // seed nodes found by the first look
+    std::vector<std::int32_t> ids;  // the ids registered row by row; empty when none were
+    // Nodes left missing: registrations that failed, or every missing node when the lock
+    // could not be taken (nothing is registered without it). FirstFailure says why.
+    std::size_t failed = 0;
   };
   // Connects as QOR, looks at the catalogue in one statement and, when it is incomplete,
   // completes it row by row under the server lock (looking again once the lock is held: a
   // completion that ran meanwhile leaves nothing to do), then closes the connection. The
-  // connect and the look raise the client layer's errors; registrations swallow theirs.
+  // connect and the look raise the client layer's errors; the lock and the registrations
+  // swallow theirs into `failed` and FirstFailure.
   // placedSeeded: the caller has just placed the seeded template there, so a read of its 68
   // nodes with their words is look enough (any other count gets the full look).
   TEnsured EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded = false);

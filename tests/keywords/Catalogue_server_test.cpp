@@ -478,6 +478,7 @@ TEST(CatalogueSeed, AnIncompleteCatalogueIsCompletedAsTheSeedWouldHaveWrittenIt)
   EXPECT_FALSE(catalogue.dhaupt().Connected());
   EXPECT_EQ(completed.presentBefore, 20u);
   ASSERT_EQ(completed.ids.size(), 68u);
+  EXPECT_EQ(completed.failed, 0u);
   EXPECT_EQ(std::count(completed.ids.begin(), completed.ids.end(), TCatalogue::kKeywordFailed), 0);
   EXPECT_EQ(progress.size(), 68u);
   ExpectSameTables(seededNow.Name(), db.Name());
@@ -489,6 +490,24 @@ TEST(CatalogueSeed, AnIncompleteCatalogueIsCompletedAsTheSeedWouldHaveWrittenIt)
   EXPECT_TRUE(again.ids.empty());
   EXPECT_TRUE(progress.empty());
   ExpectSameTables(seededNow.Name(), db.Name());
+}
+
+TEST(CatalogueSeed, WithoutTheLockNothingIsRegisteredAndAllMissingNodesCountAsFailed) {
+  ApplicationUser qor;
+  fbtest::TempDatabase db;
+  SeedFirst(db, 20);
+  // The database refuses the lock's marker row (as a full disk refuses any row).
+  fbtest::RunIsql(fbtest::IsqlConnect(db.Name()) +
+                  "SET TERM ^;\nCREATE TRIGGER KEINE_SPERRE FOR WOERTER BEFORE INSERT AS BEGIN\n"
+                  "  IF (NEW.ID < 0) THEN NEW.ID = 1;\nEND^\nSET TERM ;^\nCOMMIT;\n");
+  TCatalogue catalogue;
+  const TCatalogue::TEnsured ensured = catalogue.EnsureSeedKeywords(db.Path().string());
+  EXPECT_EQ(ensured.presentBefore, 20u);
+  EXPECT_EQ(ensured.failed, 48u);
+  EXPECT_TRUE(ensured.ids.empty());
+  EXPECT_TRUE(catalogue.FirstFailure());
+  EXPECT_FALSE(catalogue.dhaupt().Connected());
+  EXPECT_EQ(Count(db, "SCHLUESSEL"), 20);
 }
 
 TEST(CatalogueSeed, ASecondCompletionWaitsForTheFirstAndThenFindsItDone) {
