@@ -277,7 +277,18 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
       return false;
     }
-    if (CannotCreate(e)) throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+    if (CannotCreate(e)) {
+      // A file the server cannot open, or no room for a new one: only an open tells which.
+      try {
+        AttachAsAdministrator(location, input);
+      } catch (const EIBError& open) {
+        if (!open.Codes().HasEngine({isc_io_open_err}))
+          throw ESetupError(ServerCannotOpen(context) + "\n" + open.Message());
+        throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+      }
+      Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
+      return false;
+    }
     ThrowExplained(e, context);
   }
   Step("Datenbank " + location.typed + " vom Server angelegt.");
