@@ -11,7 +11,7 @@ check_program_folder() {
   [ "$(dpkg -L qorsetup | grep "^$dir" | sort)" = "$expected_folder" ] ||
     fail "Das Paket führt unter $dir andere Dateien: $(dpkg -L qorsetup | grep "^$dir" | tr '\n' ' ')"
   local f world
-  for f in emtpy.gdb emtpy.fbk; do
+  for f in emtpy.gdb emtpy.fbk schlagworte.gdb schlagworte.fbk; do
     cmp -s "$build/bin/db/$f" "$dir/db/$f" || fail "$dir/db/$f ist nicht die gebaute Vorlage."
   done
   # Stripped: the build's debug information stays out of the package.

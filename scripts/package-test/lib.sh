@@ -81,7 +81,8 @@ fail_run() {
 }
 
 # The program folder as the package lays it out; database.ini comes with the first run.
-expected_folder=$(printf '%s\n' "$dir" "$dir/db" "$dir/db/emtpy.fbk" "$dir/db/emtpy.gdb" "$dir/qorsetup")
+expected_folder=$(printf '%s\n' "$dir" "$dir/db" "$dir/db/emtpy.fbk" "$dir/db/emtpy.gdb" "$dir/db/schlagworte.fbk" \
+  "$dir/db/schlagworte.gdb" "$dir/qorsetup")
 # nothing_placed WHAT: the program folder holds what the package put there, nothing else.
 nothing_placed() {
   [ "$(find "$dir" | sort)" = "$expected_folder" ] || fail "$1 hat etwas angelegt: $(find "$dir" | sort | tr '\n' ' ')"

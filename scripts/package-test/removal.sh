@@ -13,7 +13,7 @@ remove_and_purge() {
     fail_with "$work/apt.log" "apt-get remove qorsetup scheitert."
   data_stays "apt-get remove"
   local f
-  for f in "$exe" "$dir/db/emtpy.gdb" "$dir/db/emtpy.fbk" "$launcher" "$entry" "$policy" "$icon"; do
+  for f in "$exe" "$dir/db/emtpy.gdb" "$dir/db/emtpy.fbk" "$dir/db/schlagworte.gdb" "$dir/db/schlagworte.fbk" "$launcher" "$entry" "$policy" "$icon"; do
     [ ! -e "$f" ] || fail "$f ist nach apt-get remove noch da."
   done
   [ "$(stat -c '%U:%G %a' "$dir/db")" = "root:firebird 2775" ] ||
