@@ -129,10 +129,6 @@ Tfmain::Tfmain(QWidget* parent)
   Setup.OnProgress = [this](std::size_t done, std::size_t total) {
     if (!closeRequested_) SetStatus(QStringLiteral("Schlagworte werden eingetragen: %1 von %2").arg(done).arg(total));
   };
-  // The catalogue's count of nodes done is the run's progress.
-  Catalogue.OnRegistered = [this](std::size_t done) {
-    if (Setup.OnProgress) Setup.OnProgress(done, kSeedNodeCount);
-  };
   connect(ui_->BStart, &QPushButton::clicked, this, [this] { StartClicked(); });
   connect(ui_->BPfad, &QToolButton::clicked, this, [this] { RunHandler([this] { BPfadClick(); }); });
   qApp->installEventFilter(this);
@@ -180,6 +176,9 @@ void Tfmain::StartClicked() {
     // window, needs no box: the window closes.
     if (closeRequested_ || platform::TerminationRequested())
       close();
+    else if (dynamic_cast<const ESetupBusy*>(&e))
+      // Another setup is at work on this folder: nothing went wrong here, nothing changed.
+      ShowNotice(MessageToQt(e.what()));
     else
       DefaultErrorDisplay(e);
   }

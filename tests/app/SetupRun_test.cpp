@@ -135,7 +135,7 @@ TEST_F(SetupRun, ASecondRunOnTheFolderIsRefusedAndChangesNothing) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes.first().toStdString().rfind("error:Ein anderes QOR-Setup richtet diese Installation gerade ein", 0), 0u)
+  EXPECT_EQ(boxes.first().toStdString().rfind("notice:Ein anderes QOR-Setup richtet diese Installation gerade ein", 0), 0u)
       << boxes.first().toStdString();
   EXPECT_FALSE(fs::exists(dir.Path() / "db" / "qor.gdb"));
   EXPECT_FALSE(IniExists());
