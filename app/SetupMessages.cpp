@@ -44,6 +44,14 @@ std::string ServerUnreachable(const TFailureContext& c) {
          kClickAgain;
 }
 
+// The connection stands, but the server does not take it up within the run's wait (or
+// refuses it): named as typed, since the operator must check that very address.
+std::string ServerSilent(const TFailureContext& c) {
+  return "Der Firebird-Server „" + (c.server.empty() ? std::string("localhost") : c.server) +
+         "“ antwortet nicht: Prüfen Sie, ob Adresse und Port stimmen, ob eine Firewall die Verbindung "
+         "sperrt und ob der Firebird-Server dort läuft, und " + kClickAgain;
+}
+
 std::string ConnectionLost(const TFailureContext& c) {
   return "Die Verbindung " + ServerAfter("zum", c) +
          " ist während des Setups abgebrochen: Prüfen Sie, ob der Server läuft, und " + kClickAgain +
@@ -76,6 +84,7 @@ std::string ServerCannotCreate(const TFailureContext& c) {
 std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c) {
   if (codes.HasEngine({isc_login}))
     return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
+  if (codes.HasEngine({isc_connect_reject})) return ServerSilent(c);
   if (codes.HasEngine({isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
                        isc_att_shutdown, isc_shutdown}))
     return ConnectionLost(c);
@@ -89,6 +98,11 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
   if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
   if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
   return {};
+}
+
+std::string StoppedByTermination() {
+  return "Das Setup wurde abgebrochen, weil das Programm beendet wird. Was schon erledigt ist, bleibt "
+         "erhalten; ein neuer Lauf setzt das Setup fort.";
 }
 
 std::string WithFinalFullStop(const std::string& message) {
