@@ -13,6 +13,7 @@
 #include "app/Startup.h"
 #include "app/Unattended.h"
 #include "app/dmain.h"
+#include "db/IBCallWatch.h"
 #include "platform/Executable.h"
 #include "platform/Locale.h"
 #include "platform/Termination.h"
@@ -23,6 +24,10 @@ namespace {
 // within seconds; only a call stuck on a server that went silent does not. Past this grace
 // the process ends at once, as a stopped run would.
 constexpr std::chrono::seconds kTerminationGrace{3};
+
+// No call of this setup takes long on a working connection; one that does hangs on a link that
+// died without a word, which the client library would notice only when TCP gives up.
+constexpr std::chrono::seconds kLongestCall{30};
 
 }  // namespace
 
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
                           line.mode == TCommandLine::Mode::Window ? std::string()
                                                                   : WithFinalFullStop(StoppedByTermination()) + "\n",
                           ueStepFailed);
+  SetCallTimeLimit(kLongestCall);
   if (line.mode != TCommandLine::Mode::Window) {
     platform::UseUtf8CharacterSet();
     return RunUnattended(line, platform::ExecutableFileName(), platform::ExecutableFolder(), std::cout, std::cerr);
