@@ -1,4 +1,5 @@
-// The operator's sentences for server failures, chosen by the failure's Firebird error codes.
+// The operator's sentences for server failures, chosen by the kind of failure the client layer
+// reads from the Firebird error codes, and by what the failing step knows.
 //
 // Over the network the server sends an operating-system error only as text, so a file it
 // cannot open reads the same whether the file is missing or closed to it. The step knows
@@ -82,21 +83,27 @@ std::string ServerCannotCreate(const TFailureContext& c) {
 }
 
 std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c) {
-  if (codes.HasEngine({isc_login}))
-    return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
-  if (codes.HasEngine({isc_connect_reject})) return ServerSilent(c);
-  if (codes.HasEngine({isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
-                       isc_att_shutdown, isc_shutdown}))
-    return ConnectionLost(c);
-  if (codes.HasEngine({isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
-                       isc_net_event_connect_err, isc_net_event_listen_err}))
-    return ServerUnreachable(c);
-  if (codes.HasEngine({isc_io_write_err, isc_gbak_disk_space_ex})) return NoSpaceLeft(c);
-  if (!c.opening) return {};
-  // A file the server may open but not change (read-only), or one closed to it. Only an
-  // open can say so: later, the same codes concern rights on objects inside the database.
-  if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
-  if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
+  switch (ClassifyFailure(codes)) {
+    case TFailureKind::LoginRefused:
+      return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
+    case TFailureKind::ServerSilent:
+      return ServerSilent(c);
+    case TFailureKind::ConnectionLost:
+      return ConnectionLost(c);
+    case TFailureKind::ServerUnreachable:
+      return ServerUnreachable(c);
+    case TFailureKind::DiskFull:
+      return NoSpaceLeft(c);
+    case TFailureKind::FileCannotBeOpened:
+      // A file the server may open but not change (read-only), or one closed to it. Only an
+      // open can say so: later, the same codes concern rights on objects inside the database.
+      if (!c.opening) return {};
+      if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
+      if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
+      return {};
+    case TFailureKind::Other:
+      break;
+  }
   return {};
 }
 

@@ -6,7 +6,7 @@
 
 #include "db/IBCallWatch.h"
 #include "db/IBErrorCodes.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 #include "platform/DynamicLibrary.h"
 
 #include <array>

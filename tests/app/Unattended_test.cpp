@@ -10,6 +10,7 @@
 
 #include "app/Unattended.h"
 #include "qor_version.h"
+#include "support/Scoped.h"
 
 namespace {
 
@@ -81,28 +82,6 @@ const LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadCommandLineTest, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Sets or removes an environment variable for one test, and puts it back after.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 struct Outcome {
   int status;
   std::string out, err;
@@ -154,7 +133,7 @@ TEST(RunUnattended, MissingLoginIsWrongUsage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv user("ISC_USER", c.user), password("ISC_PASSWORD", c.password);
+    scoped::Env user("ISC_USER", c.user), password("ISC_PASSWORD", c.password);
     const Outcome r = RunLine({"--unattended"});
     EXPECT_EQ(r.status, ueUsage);
     EXPECT_EQ(r.out, "");
