@@ -4,6 +4,7 @@
 // library point at placeholders instead.
 #include "db/IBIntf.h"
 
+#include "db/IBCallWatch.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBError.h"
 #include "platform/DynamicLibrary.h"
@@ -59,6 +60,14 @@ private:
   TClientCallObserver* observer_;
 };
 
+// Marks a call as running for the call watch, on every way out.
+struct TCallMark {
+  TCallMark() { ClientCallStarted(); }
+  ~TCallMark() { ClientCallEnded(); }
+  TCallMark(const TCallMark&) = delete;
+  TCallMark& operator=(const TCallMark&) = delete;
+};
+
 template <std::size_t I, typename F>
 struct Thunk;
 
@@ -67,6 +76,7 @@ struct Thunk<I, R (*)(A...)> {
   static R Counted(A... args) {
     g_calls.fetch_add(1, std::memory_order_relaxed);
     TObservedCall observed;
+    const TCallMark mark;  // inside the observer's marks: the watch times the call alone
     return reinterpret_cast<R (*)(A...)>(g_resolved[I])(args...);
   }
   static R Placeholder(A...) { RaiseClientError(ceVersion6Function, {EntryNames[I]}); }
