@@ -231,6 +231,9 @@ void Tfmain::KeepAlive() {
   // Paints, the close box and the termination wake-up. Input arrives too (the window system
   // counts the close box as input, so it cannot be held back alone) and eventFilter drops it.
   try {
+    // Twice: what one pass takes from the window system (the close box among it) is
+    // delivered by the next.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     // A repaint that came due during that pass is posted by now: paint it too, before the
     // next call blocks.
