@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/Check.h"
 #include "app/IniFiles.h"
 #include "app/SetupMessages.h"
 #include "keywords/SeedTree.h"
@@ -84,6 +85,9 @@ TSetupRun::TSetupRun(TIBSecurityService& users, TIBRestoreService& restore, TCat
     : users_(users), restore_(restore), catalogue_(catalogue) {
   VerifyDatabase = [this](const TDatabaseLocation& l, const TSetupInput& i) { VerifyOnServer(l, i); };
   ServerSteps = [this](const TDatabaseLocation& l, const TSetupInput& i) { RunServerSteps(l, i); };
+  ExamineFoundDatabase = [](const TDatabaseLocation& l, const TSetupInput& i) {
+    CheckExistingDatabase(l, i.adminName, i.adminPassword);
+  };
 }
 
 void TSetupRun::Step(const std::string& line) const {
@@ -119,6 +123,8 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   if (!StateFileWritable()) throw ESetupError(StateFileNotWritableNotice());
 
   const TDatabaseLocation location = LocateDatabase(input.database);
+  if (const std::string refused = ControlCharacterSentence(input.database); !refused.empty())
+    throw ESetupError(refused);
   if (location.kind == TDatabaseLocation::Kind::Invalid)
     throw ESetupError("„" + input.database +
                       "“ ist kein Datenbankname, unter dem das Setup eine Datenbank anlegen kann. Geben Sie einen "
@@ -126,7 +132,7 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
                       "localhost:/var/lib/firebird/3.0/data/qor.fdb.");
 
   StopIfRequested();
-  const bool madeHere = location.Local() ? PlaceLocally(location) : PlaceOnServer(location, input);
+  const bool madeHere = location.Local() ? PlaceLocally(location, input) : PlaceOnServer(location, input);
   try {
     if (VerifyDatabase) VerifyDatabase(location, input);
   } catch (...) {
@@ -145,9 +151,13 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   return TSetupResult::Done;
 }
 
-bool TSetupRun::PlaceLocally(const TDatabaseLocation& location) {
+bool TSetupRun::PlaceLocally(const TDatabaseLocation& location, const TSetupInput& input) {
   const std::string& path = location.path;
   if (platform::FileExists(path)) {
+    if (ExamineFoundDatabase)
+      Explained(
+          AdminContext(location, input), [&] { ExamineFoundDatabase(location, input); },
+          "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
     Step("Datenbank " + path + " ist schon vorhanden und wird verwendet.");
     return false;
   }
@@ -192,7 +202,10 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   const TFailureContext context = AdminContext(location, input);
   std::string openFailure;
   try {
-    AttachAsAdministrator(location, input);
+    if (ExamineFoundDatabase)
+      ExamineFoundDatabase(location, input);
+    else
+      AttachAsAdministrator(location, input);
     Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
     return false;
   } catch (const EIBClientError&) {

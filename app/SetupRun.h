@@ -70,6 +70,9 @@ public:
   // the server opens the placed database (step 3), and the server steps (step 5).
   std::function<void(const TDatabaseLocation&, const TSetupInput&)> VerifyDatabase;
   std::function<void(const TDatabaseLocation&, const TSetupInput&)> ServerSteps;
+  // A database found at the name, before anything is recorded: opened as the administrator
+  // and refused (EDatabaseRefused) unless it is the archive's (CheckExistingDatabase).
+  std::function<void(const TDatabaseLocation&, const TSetupInput&)> ExamineFoundDatabase;
 
   // Runs the setup. AlreadyDone when the state file says so (nothing else happens then).
   // Errors: ESetupError with the operator's text, and EIniFileException for a state file
@@ -84,7 +87,7 @@ private:
   void Step(const std::string& line) const;
   void StopIfRequested() const;
   // Places the database; true when this run made it (and so may remove it again).
-  bool PlaceLocally(const TDatabaseLocation& location);
+  bool PlaceLocally(const TDatabaseLocation& location, const TSetupInput& input);
   bool PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input);
   // Opens the database as the administrator and closes it again; the server's error as it is.
   static void AttachAsAdministrator(const TDatabaseLocation& location, const TSetupInput& input);

@@ -39,6 +39,7 @@ protected:
       ++serverSteps;
       if (serverFailure) throw std::runtime_error(serverFailure);
     };
+    fmain->Setup.ExamineFoundDatabase = [](const TDatabaseLocation&, const TSetupInput&) {};
   }
   void SetPath(const std::string& p) { fmain->Controls().EDBPfad->setText(QString::fromStdString(p)); }
 
