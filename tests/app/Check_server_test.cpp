@@ -144,6 +144,17 @@ const CheckCase kCases[] = {
      .status = 1,
      .marks = {{"Zugriff", "FEHLER"}},
      .names = "dürfen Benutzer nobody die Datei"},
+    // The header says Firebird 2.5's on-disk format (ODS 11): the server refuses it.
+    {.name = "OldFormat",
+     .breakage = {.file = [](const fs::path& f) {
+                    std::fstream db(f, std::ios::in | std::ios::out | std::ios::binary);
+                    db.seekp(18);
+                    db.write("\x0b\x80", 2);
+                  }},
+     .status = 1,
+     .marks = With({{"Datenbank", "FEHLER"}, {"Schema", "übersprungen"}, {"Benutzer QOR", "übersprungen"}},
+                   kCatalogueSkipped),
+     .names = "hat ein Speicherformat (ODS), das dieser Firebird-Server nicht öffnet"},
     {.name = "SetupNotFinished",
      .breakage = {.stateFile = "[MAIN]\nDATABASE={db}\n"},
      .status = 1,
