@@ -1,22 +1,13 @@
 // The list of checks and their verdicts, and the setup run's check of a database it found in
 // place. Every check reads: the state file through the INI object, the server through a
-// bounded TCP connection, the database through connections that only run selects in
-// read-only transactions (keywords/CatalogueCheck), the file through stat and its
-// access-control list.
+// bounded TCP connection (platform/TcpProbe), the database through connections that only run
+// selects in read-only transactions (keywords/CatalogueCheck), the file through its mode and
+// access-control entries (platform/FileAccess).
 #include "app/Check.h"
 
-#include <acl/libacl.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <netdb.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/acl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +19,8 @@
 #include "keywords/Catalogue.h"
 #include "keywords/CatalogueCheck.h"
 #include "keywords/SeedTree.h"
+#include "platform/FileAccess.h"
+#include "platform/TcpProbe.h"
 
 namespace {
 
@@ -121,7 +114,7 @@ std::string FileRefusal(const EIBError& e, const std::string& typed) {
   return {};
 }
 
-// A bounded TCP connection to the server's port: true when it was taken in time.
+// Whether the server takes a connection within the bound; else why not, in German.
 bool ServerTakesConnections(const std::string& server, std::string& problem) {
   std::string host = server, port = "3050";
   if (const std::size_t slash = server.rfind('/'); slash != std::string::npos) {
@@ -129,88 +122,30 @@ bool ServerTakesConnections(const std::string& server, std::string& problem) {
     port = server.substr(slash + 1);
   }
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    problem = "Der Name „" + host + "“ ist nicht bekannt (" + ::gai_strerror(rc) + ").";
-    return false;
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-  problem = "Der Firebird-Server " + host + " (Port " + port + ") nimmt keine Verbindung an.";
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    bool taken = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-    if (!taken && errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, kServerProbeMilliseconds) == 1) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        taken = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-      } else {
-        problem = "Der Firebird-Server " + host + " (Port " + port + ") antwortet nicht innerhalb von " +
-                  std::to_string(kServerProbeMilliseconds / 1000) + " Sekunden.";
-      }
-    }
-    ::close(fd);
-    if (taken) return true;
+  std::string detail;
+  switch (platform::ProbeTcp(host, port, kServerProbeMilliseconds, &detail)) {
+    case platform::ProbeResult::Taken: return true;
+    case platform::ProbeResult::UnknownHost:
+      problem = "Der Name „" + host + "“ ist nicht bekannt (" + detail + ").";
+      break;
+    case platform::ProbeResult::TimedOut:
+      problem = "Der Firebird-Server " + host + " (Port " + port + ") antwortet nicht innerhalb von " +
+                std::to_string(kServerProbeMilliseconds / 1000) + " Sekunden.";
+      break;
+    case platform::ProbeResult::Refused:
+      problem = "Der Firebird-Server " + host + " (Port " + port + ") nimmt keine Verbindung an.";
+      break;
   }
   return false;
 }
 
-// Who besides the owner and the server (user or group firebird) may read or write the file:
-// "alle Benutzer", "Gruppe x", "Benutzer y"; empty when nobody.
-std::vector<std::string> OtherReaders(const std::string& path, const struct stat& st) {
-  std::vector<std::string> others;
-  const passwd* fbUser = ::getpwnam("firebird");
-  const group* fbGroup = ::getgrnam("firebird");
-  const uid_t serverUid = fbUser ? fbUser->pw_uid : static_cast<uid_t>(-1);
-  const gid_t serverGid = fbGroup ? fbGroup->gr_gid : static_cast<gid_t>(-1);
-  auto userName = [](uid_t uid) {
-    const passwd* p = ::getpwuid(uid);
-    return p ? std::string(p->pw_name) : std::to_string(uid);
-  };
-  auto groupName = [](gid_t gid) {
-    const group* g = ::getgrgid(gid);
-    return g ? std::string(g->gr_name) : std::to_string(gid);
-  };
-  if (st.st_mode & 06) others.push_back("alle Benutzer");
-
-  acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
-  if (!acl) {
-    if ((st.st_mode & 060) && st.st_gid != serverGid) others.push_back("Gruppe " + groupName(st.st_gid));
-    return others;
+std::string HolderText(const platform::AccessHolder& holder) {
+  switch (holder.kind) {
+    case platform::AccessHolder::Kind::Everyone: return "alle Benutzer";
+    case platform::AccessHolder::Kind::User: return "Benutzer " + holder.name;
+    case platform::AccessHolder::Kind::Group: return "Gruppe " + holder.name;
   }
-  // The mask limits every named entry and the owning group.
-  unsigned mask = 07;
-  acl_entry_t entry;
-  for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-    acl_tag_t tag;
-    acl_permset_t perms;
-    if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK && ::acl_get_permset(entry, &perms) == 0)
-      mask = (::acl_get_perm(perms, ACL_READ) == 1 ? 4 : 0) | (::acl_get_perm(perms, ACL_WRITE) == 1 ? 2 : 0);
-  }
-  for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-    acl_tag_t tag;
-    acl_permset_t perms;
-    if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &perms) != 0) continue;
-    const unsigned bits = (::acl_get_perm(perms, ACL_READ) == 1 ? 4 : 0) | (::acl_get_perm(perms, ACL_WRITE) == 1 ? 2 : 0);
-    if ((bits & mask) == 0) continue;
-    if (tag == ACL_GROUP_OBJ && st.st_gid != serverGid) {
-      others.push_back("Gruppe " + groupName(st.st_gid));
-    } else if (tag == ACL_USER) {
-      const uid_t* uid = static_cast<uid_t*>(::acl_get_qualifier(entry));
-      if (uid && *uid != serverUid && *uid != st.st_uid) others.push_back("Benutzer " + userName(*uid));
-      ::acl_free(const_cast<uid_t*>(uid));
-    } else if (tag == ACL_GROUP) {
-      const gid_t* gid = static_cast<gid_t*>(::acl_get_qualifier(entry));
-      if (gid && *gid != serverGid) others.push_back("Gruppe " + groupName(*gid));
-      ::acl_free(const_cast<gid_t*>(gid));
-    }
-  }
-  ::acl_free(acl);
-  return others;
+  return {};
 }
 
 // What the checks learn and hand on to the later ones.
@@ -339,9 +274,10 @@ const TCheck kChecks[] = {
          return Skipped(s.location.kind == TDatabaseLocation::Kind::OnServer
                             ? "Die Datei gehört dem Server; ihre Rechte verwaltet er."
                             : "Keine Datei auf diesem Rechner.");
-       struct stat st {};
-       if (::stat(s.location.path.c_str(), &st) != 0) return Skipped("Die Datei gibt es nicht (siehe oben).");
-       const std::vector<std::string> others = OtherReaders(s.location.path, st);
+       if (::access(s.location.path.c_str(), F_OK) != 0) return Skipped("Die Datei gibt es nicht (siehe oben).");
+       std::vector<std::string> others;
+       for (const platform::AccessHolder& holder : platform::OthersWithAccess(s.location.path))
+         others.push_back(HolderText(holder));
        if (!others.empty())
          return Failed("Außer dem Besitzer und dem Firebird-Server dürfen " + Join(others) + " die Datei " +
                            s.location.path + " lesen oder schreiben.",
@@ -506,13 +442,8 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
     if (!sentence.empty()) throw EDatabaseRefused(sentence + "\n" + e.Message());
     throw;
   }
-  std::vector<TSchemaGap> gaps;
-  try {
-    gaps = ReadSchemaGaps(*database);
-  } catch (...) {
-    database->ForceClose();
-    throw;
-  }
+  // On a failed read the connection's destructor closes it.
+  const std::vector<TSchemaGap> gaps = ReadSchemaGaps(*database);
   database->CloseConnection();
   if (!gaps.empty()) throw EDatabaseRefused(ForeignSentence(location.typed, gaps));
 }
