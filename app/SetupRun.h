@@ -3,7 +3,8 @@
 //   1. a run that the state file marks as done is refused;
 //   2. the database is placed: a local path gets a copy of the template that only its owner
 //      and the server's user may open; a name with a server has that server restore the
-//      template's backup; a database that is already there is used as it is;
+//      template's backup; a database that is already there is used as it is, once it proved
+//      to be the archive's (Check);
 //   3. the server must open the database (as the administrator) before anything else
 //      happens; a copy it cannot open is removed again;
 //   4. DATABASE in the state file names the database of this run;
