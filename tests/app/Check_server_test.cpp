@@ -1,8 +1,9 @@
 // The check mode against the local server: a fresh setup passes every check, local and placed
 // by the server, with and without the administrator's login; each broken fixture (a word or a
-// node twice, a broken key, a generator behind, QOR without its rights or its password, a
-// foreign database, a file others may read, a missing seed node, an unfinished state file)
-// fails exactly the check that names the fault. The check changes nothing.
+// node twice, a broken key, a generator behind, QOR missing or without its rights or its
+// password, a foreign database or one of an old on-disk format, a file others may read, a
+// missing seed node, an unfinished state file) fails exactly the check that names the fault.
+// The check changes nothing.
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ struct Breakage {
   std::function<void(const fs::path& file)> file = {};  // done to the local database file
   bool foreign = false;                             // check a database without the schema instead
   std::string qorPassword = {};                     // QOR's password changed to this
+  bool dropQor = false;                             // QOR removed from the server
   std::string stateFile = {};                       // database.ini replaced by this ({db}: the database)
 };
 
@@ -118,6 +120,11 @@ const CheckCase kCases[] = {
      .status = 1,
      .marks = {{"Benutzer QOR", "FEHLER"}},
      .names = "QOR meldet sich mit seinem Passwort nicht an"},
+    {.name = "QorMissing",
+     .breakage = {.dropQor = true},
+     .status = 1,
+     .marks = {{"Benutzer QOR", "FEHLER"}},
+     .names = "Den Benutzer QOR gibt es auf dem Server localhost nicht."},
     // Without the administrator nothing opens: the reason is given, the rest is skipped.
     {.name = "QorWithAnotherPasswordQorAlone",
      .login = Login::QorAlone,
@@ -235,6 +242,7 @@ TEST_P(CheckMode, NamesTheFaultAndChangesNothing) {
   if (!b.sql.empty()) fbtest::RunIsql(fbtest::IsqlConnect(attachName) + b.sql + "\nCOMMIT;\n");
   if (b.file) b.file(db);
   if (!b.qorPassword.empty()) qor.SetPassword(b.qorPassword);
+  if (b.dropQor) qor.Drop();
   const fs::path ini = folder / "database.ini";
   if (!b.stateFile.empty()) std::ofstream(ini, std::ios::trunc) << Replace(b.stateFile, "{db}", db);
   const std::string iniBefore = Slurp(ini);
