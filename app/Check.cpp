@@ -107,13 +107,6 @@ std::string ForeignSentence(const std::string& typed, const std::vector<TSchemaG
          ". Wählen Sie einen anderen Namen, dann legt das Setup die Datenbank dort neu an.";
 }
 
-// The sentence for a refusal that concerns the file itself; empty for any other.
-std::string FileRefusal(const EIBError& e, const std::string& typed) {
-  if (e.Codes().HasEngine({isc_wrong_ods})) return WrongFormatSentence(typed);
-  if (e.Codes().HasEngine({isc_bad_db_format})) return NotADatabaseSentence(typed);
-  return {};
-}
-
 // Whether the server takes a connection within the bound; else why not, in German.
 bool ServerTakesConnections(const std::string& server, std::string& problem) {
   std::string host = server, port = "3050";
@@ -254,7 +247,7 @@ const TCheck kChecks[] = {
            s.qorConnection = Connect(s.location, kAppUser, kAppPassword);
        } catch (const EIBError& e) {
          if (!admin) s.qorRefused = e.Message();
-         const std::string file = FileRefusal(e, s.database);
+         const std::string file = FoundFileRefusal(e, s.database);
          if (!file.empty()) return Failed(file + "\n" + e.Message(), "Nennen Sie die richtige Datenbank.");
          return Failed(ExplainFailure(e, s.Context(admin ? TFailureContext::Login::Administrator
                                                           : TFailureContext::Login::ApplicationUser)),
@@ -438,7 +431,7 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
   try {
     database = Connect(location, adminName, adminPassword);
   } catch (const EIBError& e) {
-    const std::string sentence = FileRefusal(e, location.typed);
+    const std::string sentence = FoundFileRefusal(e, location.typed);
     if (!sentence.empty()) throw EDatabaseRefused(sentence + "\n" + e.Message());
     throw;
   }
@@ -446,6 +439,12 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
   const std::vector<TSchemaGap> gaps = ReadSchemaGaps(*database);
   database->CloseConnection();
   if (!gaps.empty()) throw EDatabaseRefused(ForeignSentence(location.typed, gaps));
+}
+
+std::string FoundFileRefusal(const EIBError& e, const std::string& typed) {
+  if (e.Codes().HasEngine({isc_wrong_ods})) return WrongFormatSentence(typed);
+  if (e.Codes().HasEngine({isc_bad_db_format})) return NotADatabaseSentence(typed);
+  return {};
 }
 
 std::string ControlCharacterSentence(const std::string& typed) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "db/IBUtils.h"
 #include "keywords/DatabaseName.h"
 #include "platform/Exception.h"
 
@@ -66,6 +67,10 @@ public:
 // explain.
 void CheckExistingDatabase(const TDatabaseLocation& location, const std::string& adminName,
                            const std::string& adminPassword);
+
+// The sentence for a server's refusal to open a found database that concerns the file itself
+// (not a Firebird database; an on-disk format the server does not open); empty for any other.
+std::string FoundFileRefusal(const EIBError& error, const std::string& typed);
 
 // The sentence for a database name with a control character (a line break, a tab), which the
 // state file could not hold on one line; empty when the name has none.

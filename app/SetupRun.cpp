@@ -5,8 +5,13 @@
 #include "app/SetupRun.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "app/Check.h"
 #include "app/IniFiles.h"
@@ -60,9 +65,53 @@ void Explained(const TFailureContext& context, Call call, const std::string& fal
 // The server's refusal of a database that exists, and of a folder it may not create in.
 bool DatabaseExists(const EIBError& e) { return e.Codes().HasEngine({isc_gbak_db_exists, isc_db_or_file_exists}); }
 bool CannotCreate(const EIBError& e) { return e.Codes().HasEngine({isc_io_create_err}); }
-// An open that failed because of the file (missing or closed), not because of the login or
-// the network.
-bool CannotOpen(const EIBError& e) { return e.Codes().HasEngine({isc_io_open_err}); }
+
+// The program folder's run lock for as long as it lives: an exclusive flock on the lock
+// file, which is its owner's only. The holder removes the file before it lets go, so the
+// program folder keeps nothing of a run but the state file; a run that locked a file which
+// is gone meanwhile (its holder removed it) tries again on the new one.
+class TRunLock {
+public:
+  enum class State { Held, Busy, Unavailable };
+  explicit TRunLock(std::string file) : file_(std::move(file)) {
+    for (int attempt = 0; attempt < 3 && state_ == State::Unavailable && error_ == 0; ++attempt) Acquire();
+    if (state_ == State::Unavailable && error_ == 0) state_ = State::Busy;
+  }
+  ~TRunLock() {
+    if (state_ == State::Held) ::unlink(file_.c_str());
+    if (fd_ >= 0) ::close(fd_);  // closing ends the lock
+  }
+  TRunLock(const TRunLock&) = delete;
+  TRunLock& operator=(const TRunLock&) = delete;
+  State state() const { return state_; }
+  int error() const { return error_; }
+
+private:
+  void Acquire() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK)
+        state_ = State::Busy;
+      else
+        error_ = errno;
+      return;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) == 0 && ::stat(file_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      state_ = State::Held;
+  }
+
+  std::string file_;
+  int fd_ = -1;
+  int error_ = 0;
+  State state_ = State::Unavailable;
+};
 
 }  // namespace
 
@@ -118,9 +167,17 @@ std::string TSetupRun::StateFileNotWritableNotice() const {
 }
 
 TSetupResult TSetupRun::Run(const TSetupInput& input) {
+  const TRunLock lock(LockFileName());
+  if (lock.state() == TRunLock::State::Busy)
+    throw ESetupBusy("Ein anderes QOR-Setup richtet diese Installation gerade ein (" + programFolder +
+                     "). Dieser Lauf hat nichts verändert. Warten Sie, bis das andere Setup beendet ist.");
   if (TIniFile(StateFileName()).ReadString(kSection, "RUNSETUP", "FALSE") == "TRUE") return TSetupResult::AlreadyDone;
   // A run that could not be recorded would place a database and then fail: say so first.
   if (!StateFileWritable()) throw ESetupError(StateFileNotWritableNotice());
+  if (lock.state() != TRunLock::State::Held)
+    throw ESetupError("QOR-Setup kann die Sperrdatei " + LockFileName() +
+                      " nicht anlegen, mit der es einen zweiten gleichzeitigen Lauf verhindert: " +
+                      platform::SystemErrorText(lock.error()) + ".");
 
   const TDatabaseLocation location = LocateDatabase(input.database);
   if (const std::string refused = ControlCharacterSentence(input.database); !refused.empty())
@@ -132,9 +189,11 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
                       "localhost:/var/lib/firebird/3.0/data/qor.fdb.");
 
   StopIfRequested();
+  placedSeeded_ = false;
   const bool madeHere = location.Local() ? PlaceLocally(location, input) : PlaceOnServer(location, input);
   try {
-    if (VerifyDatabase) VerifyDatabase(location, input);
+    // A database the server has just restored is one it made and opened itself.
+    if (VerifyDatabase && (location.Local() || !madeHere)) VerifyDatabase(location, input);
   } catch (...) {
     // A copy the server cannot open is of no use; what was there before stays.
     if (madeHere && location.Local() && ::unlink(location.path.c_str()) == 0 && OnStep)
@@ -143,6 +202,7 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   }
 
   TIniFile(StateFileName()).WriteString(kSection, "DATABASE", input.database);
+  placedSeeded_ = madeHere && input.seedKeywords;
   StopIfRequested();
   if (ServerSteps) ServerSteps(location, input);
   StopIfRequested();
@@ -151,17 +211,21 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   return TSetupResult::Done;
 }
 
+void TSetupRun::ExamineFound(const TDatabaseLocation& location, const TSetupInput& input) {
+  if (!ExamineFoundDatabase) return;
+  Explained(
+      AdminContext(location, input), [&] { ExamineFoundDatabase(location, input); },
+      "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
+}
+
 bool TSetupRun::PlaceLocally(const TDatabaseLocation& location, const TSetupInput& input) {
   const std::string& path = location.path;
   if (platform::FileExists(path)) {
-    if (ExamineFoundDatabase)
-      Explained(
-          AdminContext(location, input), [&] { ExamineFoundDatabase(location, input); },
-          "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
+    ExamineFound(location, input);
     Step("Datenbank " + path + " ist schon vorhanden und wird verwendet.");
     return false;
   }
-  const std::string source = TemplateFileName();
+  const std::string source = input.seedKeywords ? SeededTemplateFileName() : TemplateFileName();
   if (const platform::CopyResult copy = platform::CopyFileExclusive(source, path); !copy) {
     const std::string reason = platform::SystemErrorText(copy.error);
     if (copy.side == platform::CopySide::Source)
@@ -200,29 +264,14 @@ void TSetupRun::AttachAsAdministrator(const TDatabaseLocation& location, const T
 
 bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input) {
   const TFailureContext context = AdminContext(location, input);
-  std::string openFailure;
-  try {
-    if (ExamineFoundDatabase)
-      ExamineFoundDatabase(location, input);
-    else
-      AttachAsAdministrator(location, input);
-    Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
-    return false;
-  } catch (const EIBClientError&) {
-    throw;
-  } catch (const EIBError& e) {
-    // Only a database the server cannot open is restored; a refused login or a server out of
-    // reach is the operator's to mend first.
-    if (!CannotOpen(e)) ThrowExplained(e, context);
-    openFailure = e.Message();
-  }
-
+  // No look first: a restore that may not replace refuses a database that is there already,
+  // and that refusal is the look.
   restore_.SetProtocol(TProtocol::TCP);
   restore_.SetServerName(location.server);
   restore_.SetLoginPrompt(false);
   SetAdministratorLogin(restore_.Params(), input.adminName, input.adminPassword);
   restore_.SetDatabaseName(location.path);
-  restore_.SetBackupFile(TemplateBackupName());
+  restore_.SetBackupFile(input.seedKeywords ? SeededTemplateBackupName() : TemplateBackupName());
   try {
     restore_.SetActive(true);
     try {
@@ -237,9 +286,27 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   } catch (const EIBClientError&) {
     throw;
   } catch (const EIBError& e) {
-    // The database is there, but the server may not open it.
-    if (DatabaseExists(e)) throw ESetupError(ServerCannotOpen(context) + "\n" + openFailure);
-    if (CannotCreate(e)) throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+    // Something is there already: used as it is, once the server has shown it can open it.
+    if (DatabaseExists(e)) {
+      ExamineFound(location, input);
+      Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
+      return false;
+    }
+    if (CannotCreate(e)) {
+      // A file the server cannot open, or no room for a new one: only an open tells which.
+      try {
+        AttachAsAdministrator(location, input);
+      } catch (const EIBError& open) {
+        if (const std::string refused = FoundFileRefusal(open, location.typed); !refused.empty())
+          throw ESetupError(refused + "\n" + open.Message());
+        if (!open.Codes().HasEngine({isc_io_open_err}))
+          throw ESetupError(ServerCannotOpen(context) + "\n" + open.Message());
+        throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+      }
+      ExamineFound(location, input);
+      Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
+      return false;
+    }
     ThrowExplained(e, context);
   }
   Step("Datenbank " + location.typed + " vom Server angelegt.");
@@ -282,21 +349,24 @@ void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const T
 }
 
 void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input) {
-  std::vector<std::int32_t> ids;
-  // A stop request is heard between entries too; whoever else listens to the seed still does.
+  TCatalogue::TEnsured ensured;
+  // Progress and stop requests are heard between entries; whoever else listens to the
+  // registrations still does.
   const std::function<void(std::size_t)> listener = catalogue_.OnRegistered;
   catalogue_.OnRegistered = [this, &listener](std::size_t done) {
     if (listener) listener(done);
+    if (OnProgress) OnProgress(done, kSeedNodeCount);
     StopIfRequested();
   };
   try {
-    Explained(AppUserContext(location, input), [&] { ids = catalogue_.SeedKeywords(input.database); });
+    Explained(AppUserContext(location, input),
+              [&] { ensured = catalogue_.EnsureSeedKeywords(input.database, placedSeeded_); });
   } catch (...) {
     catalogue_.OnRegistered = listener;
     throw;
   }
   catalogue_.OnRegistered = listener;
-  const auto failed = std::count(ids.begin(), ids.end(), TCatalogue::kKeywordFailed);
+  const std::size_t failed = ensured.failed;
   const std::string total = std::to_string(kSeedNodeCount);
   if (failed > 0) {
     std::string reason = "Der Grund ist nicht bekannt.";

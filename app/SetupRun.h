@@ -1,21 +1,28 @@
 // The setup run: what "Datenbank anlegen" does, and what the unattended mode does, as one
 // piece of code. In order:
+//   0. one run per program folder: the run holds an exclusive lock on database.lock beside
+//      the state file from its first look at the state file to its end;
 //   1. a run that the state file marks as done is refused;
 //   2. the database is placed: a local path gets a copy of the template that only its owner
 //      and the server's user may open; a name with a server has that server restore the
-//      template's backup; a database that is already there is used as it is, once it proved
-//      to be the archive's (Check);
+//      template's backup (told not to replace, it finds an existing database itself); a
+//      database that is already there is used as it is, once it proved to be the archive's
+//      (Check). With the keyword catalogue asked for, the template is the seeded one, which
+//      holds the catalogue already;
 //   3. the server must open the database (as the administrator) before anything else
-//      happens; a copy it cannot open is removed again;
+//      happens; a copy it cannot open is removed again. A database the server restored
+//      itself needs no such check;
 //   4. DATABASE in the state file names the database of this run;
 //   5. the server steps: the application's server user QOR, then, when asked, the keyword
-//      catalogue, all 68 entries or a failure;
+//      catalogue: QOR logs in and looks at it in one statement; an incomplete one is
+//      completed row by row, all 68 entries or a failure;
 //   6. RUNSETUP=TRUE.
 // Every failure stops the run with an error whose text the operator can act on, and leaves
 // everything done so far in place, so that one more run completes the setup. Nothing here
 // shows anything: the window and the unattended mode each report in their own way.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -29,6 +36,12 @@
 class ESetupError : public Exception {
 public:
   using Exception::Exception;
+};
+
+// Another run holds the program folder's lock; this one has changed nothing.
+class ESetupBusy : public ESetupError {
+public:
+  using ESetupError::ESetupError;
 };
 
 // The operator's entries: texts as UTF-8, the database name as the file system's bytes.
@@ -51,6 +64,11 @@ public:
   std::string StateFileName() const { return programFolder + "database.ini"; }
   std::string TemplateFileName() const { return programFolder + "db/emtpy.gdb"; }
   std::string TemplateBackupName() const { return programFolder + "db/emtpy.fbk"; }
+  // The template with the starting keyword catalogue, and its backup.
+  std::string SeededTemplateFileName() const { return programFolder + "db/schlagworte.gdb"; }
+  std::string SeededTemplateBackupName() const { return programFolder + "db/schlagworte.fbk"; }
+  // The lock file of one run at a time, beside the state file.
+  std::string LockFileName() const { return programFolder + "database.lock"; }
 
   // The default database: the program folder's db/qor.gdb.
   std::string DefaultDatabase() const { return programFolder + "db/qor.gdb"; }
@@ -62,6 +80,7 @@ public:
 
   // One German line for each step done.
   std::function<void(const std::string& line)> OnStep;
+  std::function<void(std::size_t done, std::size_t total)> OnProgress;
 
   // Asked between steps and between catalogue entries: true stops the run there (the
   // program is being ended), with everything done so far kept.
@@ -76,8 +95,8 @@ public:
   std::function<void(const TDatabaseLocation&, const TSetupInput&)> ExamineFoundDatabase;
 
   // Runs the setup. AlreadyDone when the state file says so (nothing else happens then).
-  // Errors: ESetupError with the operator's text, and EIniFileException for a state file
-  // that cannot be written.
+  // Errors: ESetupError with the operator's text (ESetupBusy while another run holds the
+  // program folder), and EIniFileException for a state file that cannot be written.
   TSetupResult Run(const TSetupInput& input);
 
   // The real steps, which the two functions above start out as.
@@ -90,11 +109,15 @@ private:
   // Places the database; true when this run made it (and so may remove it again).
   bool PlaceLocally(const TDatabaseLocation& location, const TSetupInput& input);
   bool PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input);
+  // A database found at the name: ExamineFoundDatabase, its server errors explained.
+  void ExamineFound(const TDatabaseLocation& location, const TSetupInput& input);
   // Opens the database as the administrator and closes it again; the server's error as it is.
   static void AttachAsAdministrator(const TDatabaseLocation& location, const TSetupInput& input);
   void EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input);
   void SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input);
 
+  // This run has placed the seeded template (the catalogue step then only reads it).
+  bool placedSeeded_ = false;
   TIBSecurityService& users_;
   TIBRestoreService& restore_;
   TCatalogue& catalogue_;

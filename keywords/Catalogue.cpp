@@ -2,15 +2,17 @@
 //
 // Every registration ends with both transactions ended: TSelect is committed and started
 // again around each look-up so it sees what earlier calls committed, TInsert is committed
-// after an insert or rolled back after a failed one. New ids are read back from the
-// generator in the inserting transaction; that is right only while nothing else draws from
-// the same generator, which holds while the setup is the database's only user.
+// after an insert or rolled back after a failed one. A new id comes back from its own insert
+// (RETURNING ID): the trigger fills it from the generator, and no other connection's draw can
+// be mistaken for it. A completion of an existing catalogue holds the server lock (TSperre)
+// for its whole length, so two of them on one database cannot both insert the same node.
 #include "keywords/Catalogue.h"
 
 #include "keywords/DatabaseName.h"
 #include "keywords/SeedTree.h"
 #include "keywords/uhilf.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -29,16 +31,65 @@ void SetUpQuery(TIBQuery& query, TIBDatabase& database, TIBTransaction& transact
   query.SetCachedUpdates(false);
 }
 
-// Opens a one-column select on the query and returns its single value.
-std::int32_t ReadGenerator(TIBQuery& query, const char* statement) {
-  SetStatement(query, statement);
-  query.Open();
-  const std::int32_t value = query.FieldNamed("GEN_ID")->AsInteger();
-  query.Close();
-  return value;
+// Runs a statement that returns its one row at once (an insert with RETURNING) and gives its
+// first column.
+std::int64_t ExecuteForValue(TIBQuery& query) {
+  query.Execute();
+  return query.SelectStatement().Field(0).AsInt64();
+}
+
+// The marker row of the completion lock: a key the generators never hand out.
+const char* const kLockStatement = "INSERT INTO WOERTER (ID, NAME) VALUES (-2147483647, 'QOR-Setup')";
+
+std::string BuildPresenceStatement() {
+  // The look-ups of the registrations, in seed order, on the server: each word's first row,
+  // then its node under the node found for its parent (none when the parent was not found).
+  // A node counts when the seed would have found it rather than inserted it.
+  std::string declarations = "  DECLARE W INTEGER;\n";
+  std::string body;
+  std::size_t number = 0;
+  for (const SeedNode& node : SeedTree()) {
+    const std::string k = "K" + std::to_string(++number);
+    declarations += "  DECLARE " + k + " INTEGER;\n";
+    body += "  W = NULL;\n  SELECT FIRST 1 ID FROM WOERTER WHERE NAME = '" + SqlQuoted(node.word) + "' INTO :W;\n";
+    body += "  SELECT FIRST 1 ID FROM SCHLUESSEL WHERE " +
+            (node.parent == 0 ? std::string("KEYRUBRIKID IS NULL") : "KEYRUBRIKID = :K" + std::to_string(node.parent)) +
+            " AND WORTID = :W INTO :" + k + ";\n";
+    body += "  IF (" + k + " IS NOT NULL) THEN N = N + 1;\n";
+  }
+  return "EXECUTE BLOCK RETURNS (N INTEGER) AS\n" + declarations + "BEGIN\n  N = 0;\n" + body + "  SUSPEND;\nEND";
 }
 
 }  // namespace
+
+const std::string& SeedPresenceStatement() {
+  static const std::string statement = BuildPresenceStatement();
+  return statement;
+}
+
+std::size_t CountSeedNodesPresent(TIBDatabase& database, TIBTransaction& transaction) {
+  TIBQuery query("QVollstaendig");
+  SetUpQuery(query, database, transaction);
+  // The block's own variables are written with colons: no parameter markers here.
+  query.SetParamCheck(false);
+  query.SelectStatement().SetParamCheck(false);
+  SetStatement(query, SeedPresenceStatement());
+  if (!transaction.Active()) transaction.StartWork();
+  try {
+    query.Open();
+    const std::int64_t present = query.FieldNamed("N")->AsInteger();
+    transaction.CommitWork();  // closes the query
+    return present < 0 ? 0 : static_cast<std::size_t>(present);
+  } catch (...) {
+    if (transaction.Active()) {
+      try {
+        transaction.RollbackWork();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
 
 std::string SqlQuoted(const std::string& text) {
   std::string out;
@@ -51,7 +102,7 @@ std::string SqlQuoted(const std::string& text) {
 }
 
 TCatalogue::TCatalogue()
-    : QWoerter_("QWoerter"), QAddWort_("QAddWort"), QSchlag_("QSchlag"), QASchlag_("QASchlag") {
+    : QWoerter_("QWoerter"), QAddWort_("QAddWort"), QSchlag_("QSchlag"), QASchlag_("QASchlag"), QSperre_("QSperre") {
   dhaupt_.Params().Add("");
   dhaupt_.Params().Add("");
   dhaupt_.Params().Add("lc_ctype=WIN1252");
@@ -61,7 +112,7 @@ TCatalogue::TCatalogue()
   dhaupt_.SetIdleTimer(0);
   dhaupt_.SetSQLDialect(1);
   dhaupt_.SetTraceFlags(0);
-  for (TIBTransaction* t : {&TSelect_, &TInsert_}) {
+  for (TIBTransaction* t : {&TSelect_, &TInsert_, &TSperre_}) {
     t->SetDefaultDatabase(&dhaupt_);
     t->SetAutoStopAction(saNone);
   }
@@ -70,11 +121,12 @@ TCatalogue::TCatalogue()
   SetUpQuery(QAddWort_, dhaupt_, TInsert_);
   SetUpQuery(QSchlag_, dhaupt_, TSelect_);
   SetUpQuery(QASchlag_, dhaupt_, TInsert_);
+  SetUpQuery(QSperre_, dhaupt_, TSperre_);
 }
 
 std::int32_t TCatalogue::FindOrInsert(TIBQuery& lookup, const std::string& lookupSql, TIBQuery& insert,
-                                      const std::function<void()>& prepareInsert, const char* generatorSql,
-                                      TIBQuery& closeAfter, std::int32_t failed) {
+                                      const std::function<void()>& prepareInsert, TIBQuery& closeAfter,
+                                      std::int32_t failed) {
   std::int32_t result = failed;
   try {
     if (TSelect_.Active()) TSelect_.CommitWork();
@@ -88,8 +140,7 @@ std::int32_t TCatalogue::FindOrInsert(TIBQuery& lookup, const std::string& looku
         TInsert_.StartWork();
         try {
           prepareInsert();
-          insert.Execute();
-          result = ReadGenerator(insert, generatorSql);
+          result = static_cast<std::int32_t>(ExecuteForValue(insert));
           TInsert_.CommitWork();
         } catch (const std::exception&) {
           // Nothing half-written stays; an id read before a failed commit is no id.
@@ -123,12 +174,12 @@ std::int32_t TCatalogue::RegisterWord(const std::string& word) {
       [&] {
         SetStatement(QAddWort_,
                      "INSERT INTO WOERTER (NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES "
-                     "(:NAME, :CRC1, :CRC2, :CRC3, :CRC4, :CRC5, :CRC6)");
+                     "(:NAME, :CRC1, :CRC2, :CRC3, :CRC4, :CRC5, :CRC6) RETURNING ID");
         QAddWort_.ParamNamed("NAME")->SetAsString(word);
         static const char* const kKeyParams[] = {"CRC1", "CRC2", "CRC3", "CRC4", "CRC5", "CRC6"};
         for (std::size_t i = 0; i < keys.size(); ++i) QAddWort_.ParamNamed(kKeyParams[i])->SetAsInteger(keys[i]);
       },
-      "SELECT GEN_ID(GEN_WOERTER, 0) FROM RDB$DATABASE", QWoerter_, kWordFailed);
+      QWoerter_, kWordFailed);
 }
 
 std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t parent) {
@@ -145,34 +196,132 @@ std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t p
       QSchlag_, lookupSql, QASchlag_,
       [&] {
         if (parent == kNoParent) {
-          SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (WORTID) Values (:WId)");
+          SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (WORTID) Values (:WId) RETURNING ID");
           QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
         } else {
-          SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)");
+          SetStatement(QASchlag_, "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId) RETURNING ID");
           QASchlag_.ParamNamed("ID")->SetAsInteger(parent);
           QASchlag_.ParamNamed("WID")->SetAsInteger(wordId);
         }
       },
-      "SELECT GEN_ID(GEN_SCHLUESSEL, 0) FROM RDB$DATABASE", QASchlag_, kKeywordFailed);
+      QASchlag_, kKeywordFailed);
 }
 
-std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {
+void TCatalogue::ConnectAsApplicationUser(const std::string& databasePath) {
   firstFailure_ = nullptr;
   dhaupt_.SetDatabaseName(ServerDatabaseName(databasePath));
   dhaupt_.Params().Add(std::string("user_name=") + kAppUser);
   dhaupt_.Params().Add(std::string("password=") + kAppPassword);
   dhaupt_.SetConnected(true);
+}
+
+std::vector<std::int32_t> TCatalogue::RegisterSeedTree() {
+  firstFailure_ = nullptr;
   std::vector<std::int32_t> ids;
   ids.reserve(SeedTree().size());
+  // A failed node's children go under id 0, as returned: nothing checks the ids on the way.
+  for (const SeedNode& node : SeedTree()) {
+    ids.push_back(RegisterKeyword(
+        node.word, node.parent == 0 ? kNoParent : ids[static_cast<std::size_t>(node.parent - 1)]));
+    if (OnRegistered) OnRegistered(ids.size());
+  }
+  return ids;
+}
+
+std::size_t TCatalogue::SeedNodesPresent() { return CountSeedNodesPresent(dhaupt_, TSelect_); }
+
+std::size_t TCatalogue::CountPlacedNodes() {
+  TSelect_.StartWork();
+  try {
+    SetStatement(QSchlag_, "SELECT COUNT(*) AS N FROM SCHLUESSEL S JOIN WOERTER W ON W.ID = S.WORTID");
+    QSchlag_.Open();
+    const std::int32_t nodes = QSchlag_.FieldNamed("N")->AsInteger();
+    TSelect_.CommitWork();  // closes QSchlag
+    return nodes < 0 ? 0 : static_cast<std::size_t>(nodes);
+  } catch (...) {
+    if (TSelect_.Active()) {
+      try {
+        TSelect_.RollbackWork();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+void TCatalogue::TakeLock() {
+  if (TSperre_.Active()) TSperre_.RollbackWork();
+  TSperre_.StartWork();
+  try {
+    SetStatement(QSperre_, kLockStatement);
+    QSperre_.Execute();
+  } catch (...) {
+    ReleaseLock();
+    throw;
+  }
+}
+
+void TCatalogue::ReleaseLock() {
+  if (!TSperre_.Active()) return;
+  try {
+    TSperre_.RollbackWork();
+  } catch (const std::exception&) {
+    // A connection that is gone has ended the transaction on the server already.
+  }
+}
+
+TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded) {
+  ConnectAsApplicationUser(databasePath);
+  TEnsured ensured;
+  // The connection is closed on every way out, as in SeedKeywords.
+  try {
+    if (placedSeeded && CountPlacedNodes() == kSeedNodeCount)
+      ensured.presentBefore = kSeedNodeCount;
+    else
+      ensured.presentBefore = SeedNodesPresent();
+    if (ensured.presentBefore < kSeedNodeCount) {
+      bool locked = false;
+      try {
+        TakeLock();
+        locked = true;
+      } catch (const std::exception&) {
+        // A database that takes no row (a full disk, say) is as incomplete as one whose rows
+        // fail: reported like them.
+        NoteFailure();
+        ensured.failed = kSeedNodeCount - ensured.presentBefore;
+      }
+      if (locked) {
+        try {
+          if (SeedNodesPresent() < kSeedNodeCount) ensured.ids = RegisterSeedTree();
+        } catch (...) {
+          ReleaseLock();
+          throw;
+        }
+        ReleaseLock();
+        ensured.failed = static_cast<std::size_t>(
+            std::count(ensured.ids.begin(), ensured.ids.end(), kKeywordFailed));
+      }
+    }
+  } catch (...) {
+    dhaupt_.ForceClose();
+    throw;
+  }
+  try {
+    dhaupt_.CloseConnection();
+  } catch (const std::exception&) {
+    dhaupt_.ForceClose();
+    if (!firstFailure_) throw;
+  }
+  return ensured;
+}
+
+std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {
+  ConnectAsApplicationUser(databasePath);
+  std::vector<std::int32_t> ids;
   // The connection is closed on every way out, even when the server has gone and the logout
   // itself fails; a connection left counted as open would refuse every later seed.
   try {
-    // A failed node's children go under id 0, as returned: nothing checks the ids on the way.
-    for (const SeedNode& node : SeedTree()) {
-      ids.push_back(RegisterKeyword(
-          node.word, node.parent == 0 ? kNoParent : ids[static_cast<std::size_t>(node.parent - 1)]));
-      if (OnRegistered) OnRegistered(ids.size());
-    }
+    ids = RegisterSeedTree();
   } catch (...) {
     dhaupt_.ForceClose();
     throw;

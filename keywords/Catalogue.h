@@ -6,7 +6,10 @@
 // transactions TSelect for look-ups and TInsert for inserts, and four queries.
 //
 // The registrations swallow every error of the client layer and report failure only by
-// their result; the seed step lets a failed connect rise to the caller.
+// their result; the seed step lets a failed connect rise to the caller. A new row's id is read
+// from its own insert (RETURNING), never from the generator, so another connection inserting
+// at the same time cannot hand its id to this one. Completing an existing catalogue takes a
+// lock on the server first, so that two completions of one database run one after the other.
 #pragma once
 
 #include "db/IBDatabase.h"
@@ -40,6 +43,32 @@ public:
   // absent; kKeywordFailed when no id could be had. Needs dhaupt connected.
   std::int32_t RegisterKeyword(const std::string& word, std::int32_t parent);
 
+  // Registers the 68 seed nodes in order on the connected dhaupt, each under the id its
+  // parent's call returned (kKeywordFailed for a node that could not be registered;
+  // FirstFailure then holds the first error). OnRegistered is told after each node.
+  std::vector<std::int32_t> RegisterSeedTree();
+
+  // How many of the 68 seed nodes the connected database holds, each under its parent's
+  // node: one statement in a TSelect transaction of its own. 68 means complete.
+  std::size_t SeedNodesPresent();
+
+  // What EnsureSeedKeywords found and did.
+  struct TEnsured {
+    std::size_t presentBefore = 0;  // seed nodes found by the first look
+    std::vector<std::int32_t> ids;  // the ids registered row by row; empty when none were
+    // Nodes left missing: registrations that failed, or every missing node when the lock
+    // could not be taken (nothing is registered without it). FirstFailure says why.
+    std::size_t failed = 0;
+  };
+  // Connects as QOR, looks at the catalogue in one statement and, when it is incomplete,
+  // completes it row by row under the server lock (looking again once the lock is held: a
+  // completion that ran meanwhile leaves nothing to do), then closes the connection. The
+  // connect and the look raise the client layer's errors; the lock and the registrations
+  // swallow theirs into `failed` and FirstFailure.
+  // placedSeeded: the caller has just placed the seeded template there, so a read of its 68
+  // nodes with their words is look enough (any other count gets the full look).
+  TEnsured EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded = false);
+
   // Connects dhaupt to the database as the application user QOR, registers the 68 seed
   // nodes in order, each under the id its parent's call returned, and closes the
   // connection. databasePath is the text as the operator typed it. Returns the id each node
@@ -63,15 +92,25 @@ public:
   TIBQuery& QAddWort() { return QAddWort_; }
   TIBQuery& QSchlag() { return QSchlag_; }
   TIBQuery& QASchlag() { return QASchlag_; }
+  TIBTransaction& TSperre() { return TSperre_; }
+
+  // Takes the server lock of a completion in TSperre: an insert of a fixed marker row into
+  // WOERTER that is never committed. A second completion's insert of the same key waits until
+  // the first one's transaction ends; ReleaseLock rolls it back, and so does the server when
+  // the connection dies. No generator value is drawn and no row stays.
+  void TakeLock();
+  void ReleaseLock();
 
 private:
+  void ConnectAsApplicationUser(const std::string& databasePath);
+  // The nodes whose words QOR can read: the whole look a freshly placed seeded template needs.
+  std::size_t CountPlacedNodes();
   // What both registrations do: in a fresh TSelect, look the row up; when it is absent,
   // insert it in TInsert (prepareInsert sets the insert's statement and parameters) and
-  // read its id from the generator, rolling back when any of that fails; then close
+  // read its id from that insert, rolling back when any of that fails; then close
   // closeAfter and commit TSelect. Errors stop here; failed is the result when no id was had.
   std::int32_t FindOrInsert(TIBQuery& lookup, const std::string& lookupSql, TIBQuery& insert,
-                            const std::function<void()>& prepareInsert, const char* generatorSql,
-                            TIBQuery& closeAfter, std::int32_t failed);
+                            const std::function<void()>& prepareInsert, TIBQuery& closeAfter, std::int32_t failed);
   void NoteFailure();
 
   std::exception_ptr firstFailure_;
@@ -84,7 +123,18 @@ private:
   TIBQuery QAddWort_;
   TIBQuery QSchlag_;
   TIBQuery QASchlag_;
+  TIBTransaction TSperre_;
+  TIBQuery QSperre_;
 };
+
+// The statement that counts the seed nodes a database holds where the seed would find them
+// (an EXECUTE BLOCK giving one row, one column N: the registrations' look-ups in seed order,
+// each word's first row, then its node under the node found for its parent). N is 68 exactly
+// when a seed would insert nothing. Needs only SELECT on WOERTER and SCHLUESSEL.
+const std::string& SeedPresenceStatement();
+// Runs it on the connection in the given transaction (started when inactive, committed
+// afterwards) and returns N.
+std::size_t CountSeedNodesPresent(TIBDatabase& database, TIBTransaction& transaction);
 
 // The word as an SQL string literal's contents: every single quote doubled, so a word
 // with a quote is found and can never end the literal early.

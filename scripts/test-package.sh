@@ -138,10 +138,11 @@ step "Paket installieren"
 step "Programmordner prüfen"
 # The folder holds the program and the template with its backup, nothing else (database.ini
 # comes with the first run); the package holds the same under /opt.
-expected=$(printf '%s\n' "$dir" "$dir/db" "$dir/db/emtpy.fbk" "$dir/db/emtpy.gdb" "$dir/qorsetup")
+expected=$(printf '%s\n' "$dir" "$dir/db" "$dir/db/emtpy.fbk" "$dir/db/emtpy.gdb" "$dir/db/schlagworte.fbk" \
+  "$dir/db/schlagworte.gdb" "$dir/qorsetup")
 [ "$(find "$dir" | sort)" = "$expected" ] || fail "$dir enthält nicht genau Programm und Vorlage: $(find "$dir" | sort | tr '\n' ' ')"
 [ "$(dpkg -L qorsetup | grep "^$dir" | sort)" = "$expected" ] || fail "Das Paket führt unter $dir andere Dateien: $(dpkg -L qorsetup | grep "^$dir" | tr '\n' ' ')"
-for f in emtpy.gdb emtpy.fbk; do
+for f in emtpy.gdb emtpy.fbk schlagworte.gdb schlagworte.fbk; do
   cmp -s "$build/bin/db/$f" "$dir/db/$f" || fail "$dir/db/$f ist nicht die gebaute Vorlage."
 done
 # Stripped: the build's debug information stays out of the package.
@@ -309,7 +310,8 @@ data_stays() {
   sha256sum -c --quiet "$work/database.sum" || fail "$database ist nach $1 weg oder verändert."
 }
 data_stays "apt-get remove"
-for f in "$exe" "$dir/db/emtpy.gdb" "$dir/db/emtpy.fbk" "$entry" "$policy" "$icon"; do
+for f in "$exe" "$dir/db/emtpy.gdb" "$dir/db/emtpy.fbk" "$dir/db/schlagworte.gdb" "$dir/db/schlagworte.fbk" \
+  "$entry" "$policy" "$icon"; do
   [ ! -e "$f" ] || fail "$f ist nach apt-get remove noch da."
 done
 [ "$(stat -c '%U:%G %a' "$dir/db")" = "root:firebird 2775" ] ||

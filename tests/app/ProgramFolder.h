@@ -13,13 +13,14 @@
 
 namespace apptest {
 
-// Copies qorsetup and db/emtpy.gdb, db/emtpy.fbk into `folder` (which must exist).
+// Copies qorsetup and the templates with their backups (db/emtpy.*, db/schlagworte.*) into
+// `folder` (which must exist).
 inline void CopyProgramFolder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   const fs::path built = QOR_RUN_DIR;
   fs::create_directories(folder / "db");
   fs::copy_file(built / "qorsetup", folder / "qorsetup");
-  for (const char* file : {"emtpy.gdb", "emtpy.fbk"}) fs::copy_file(built / "db" / file, folder / "db" / file);
+  for (const char* file : {"emtpy.gdb", "emtpy.fbk", "schlagworte.gdb", "schlagworte.fbk"}) fs::copy_file(built / "db" / file, folder / "db" / file);
 }
 
 // Runs `command` (the program and its arguments, after an optional runuser prefix) with the

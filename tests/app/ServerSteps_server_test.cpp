@@ -28,7 +28,7 @@ std::string CountsAsQor(const fs::path& database) {
 class ServerSteps : public SetupFixture {
 protected:
   void SetUp() override {
-    StartWindow(Slurp(fbtest::TemplateDatabase()));
+    StartWindowWithBuiltTemplates();
     fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
     fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
   }
@@ -180,7 +180,8 @@ TEST_F(ServerSteps, AMissingTemplateBackupIsReportedAndTheNextClickRestores) {
   const std::string path = "/var/lib/firebird/3.0/data/qortest-backup-" + std::to_string(::getpid()) + ".fdb";
   const std::string typed = "localhost:" + path;
   fmain->Controls().EDBPfad->setText(QString::fromStdString(typed));
-  const fs::path backup = dir.Path() / "db" / "emtpy.fbk";
+  // The backup of the seeded template, which a run with the catalogue restores.
+  const fs::path backup = dir.Path() / "db" / "schlagworte.fbk";
   fs::rename(backup, dir.Path() / "weg.fbk");
   Click();
   ASSERT_EQ(boxes.size(), 1);
@@ -196,6 +197,31 @@ TEST_F(ServerSteps, AMissingTemplateBackupIsReportedAndTheNextClickRestores) {
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + typed + "\nRUNSETUP=TRUE\n");
   fbtest::RunIsql(fbtest::IsqlConnect(typed) + "DROP DATABASE;\n");
+}
+
+TEST_F(ServerSteps, AnExistingEmptyCatalogueIsCompletedNodeByNodeWithProgress) {
+  // The operator's database from the empty template: the run completes it row by row.
+  std::ofstream(Database(), std::ios::binary) << Slurp(fbtest::TemplateDatabase());
+  ASSERT_TRUE(platform::GrantServerAccess(Database().string()));
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  fmain->Setup.OnProgress = [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); };
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  const std::string counts = CountsAsQor(Database());
+  EXPECT_NE(counts.find("W=68"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("S=68"), std::string::npos) << counts;
+  ASSERT_EQ(progress.size(), 68u);
+  for (std::size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], std::make_pair(i + 1, std::size_t{68}));
+
+  // A copy of the seeded template needs no registration: no progress.
+  fs::remove(IniPath());
+  fmain->show();
+  progress.clear();
+  fmain->Controls().EDBPfad->setText(QString::fromStdString((dir.Path() / "neu.gdb").string()));
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_NE(CountsAsQor(dir.Path() / "neu.gdb").find("S=68"), std::string::npos);
+  EXPECT_TRUE(progress.empty());
 }
 
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {

@@ -32,7 +32,7 @@ struct Fault;
 class SetupFaults : public SetupFixture, public ::testing::WithParamInterface<Fault> {
 public:
   void SetUp() override {
-    StartWindow(Slurp(fbtest::TemplateDatabase()));
+    StartWindowWithBuiltTemplates();
     fmain->Controls().EName->setText(QString::fromStdString(fbtest::AdminUser()));
     fmain->Controls().EPasswd->setText(QString::fromStdString(fbtest::AdminPassword()));
     qor.SetPassword("kurbelrad");
@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
 
         Fault{"ServerStoppedInTheMiddleOfTheSeed",
               [](SetupFaults& t) {
+                // The operator's empty database, which the run completes row by row (a copy
+                // this run places brings the catalogue with it).
+                fs::copy_file(fbtest::TemplateDatabase(), t.Database());
+                fbenv::GrantServer(t.Database());
                 t.fmain->Catalogue.OnRegistered = [](std::size_t done) {
                   if (done == 20) fbtest::StopServer();
                 };
@@ -246,7 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
               }},
 
         Fault{"ApplicationUserWithAnotherPassword",
-              [](SetupFaults& t) { t.qor.SetPassword("ein-anderes"); },
+              [](SetupFaults& t) {
+                // An empty database of the operator's, so that nothing but the run could seed it.
+                fs::copy_file(fbtest::TemplateDatabase(), t.Database());
+                fbenv::GrantServer(t.Database());
+                t.qor.SetPassword("ein-anderes");
+              },
               "Anmeldung als Anwendungsbenutzer QOR beim Firebird-Server auf diesem Rechner abgelehnt: Der "
               "Server-Benutzer QOR besteht bereits mit einem anderen Passwort.",
               [](SetupFaults& t) {

@@ -1,5 +1,5 @@
-// A setup window working from a throw-away program folder (its own db/emtpy.gdb and
-// database.ini), with every message box recorded instead of shown.
+// A setup window working from a throw-away program folder (its own db/emtpy.gdb,
+// db/schlagworte.gdb and database.ini), with every message box recorded instead of shown.
 #pragma once
 
 #include <QPushButton>
@@ -28,14 +28,18 @@ inline std::string Slurp(const std::filesystem::path& file) {
 
 class SetupFixture : public ::testing::Test {
 public:
-  // templateBytes: the content of the folder's template database; its backup is the
-  // build's.
-  void StartWindow(const std::string& templateBytes) {
+  // templateBytes: the content of the folder's template database, seededBytes that of the
+  // seeded one (the same as the empty one when not given); the backups are the build's.
+  void StartWindow(const std::string& templateBytes, const std::string* seededBytes = nullptr) {
     qttest::App();
     folder = dir.Path().string() + "/";
     std::filesystem::create_directory(dir.Path() / "db");
     std::ofstream(dir.Path() / "db" / "emtpy.gdb", std::ios::binary) << templateBytes;
+    std::ofstream(dir.Path() / "db" / "schlagworte.gdb", std::ios::binary)
+        << (seededBytes ? *seededBytes : templateBytes);
     std::filesystem::copy_file(fbtest::TemplateBackup(), dir.Path() / "db" / "emtpy.fbk");
+    std::filesystem::copy_file(fbtest::TemplateBackup().parent_path() / "schlagworte.fbk",
+                               dir.Path() / "db" / "schlagworte.fbk");
     fmain = std::make_unique<Tfmain>();
     fmain->SetProgramFolder(folder);
     fmain->FormCreate();
@@ -43,6 +47,11 @@ public:
       boxes << kind + ":" + text;
     });
     fmain->show();
+  }
+  // The window with the templates the build made.
+  void StartWindowWithBuiltTemplates() {
+    const std::string seeded = Slurp(fbtest::TemplateDatabase().parent_path() / "schlagworte.gdb");
+    StartWindow(Slurp(fbtest::TemplateDatabase()), &seeded);
   }
   void TearDown() override { SetMessageBoxHook(nullptr); }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,62 @@ TEST_F(SetupRun, CopiesTheTemplateRecordsItAndMarksDone) {
   EXPECT_FALSE(fmain->isVisible());
 }
 
+TEST_F(SetupRun, TheCatalogueBoxChoosesTheTemplate) {
+  // Templates that can be told apart: the seeded one goes where the catalogue is asked for.
+  const std::string seeded = "seeded template";
+  std::ofstream(dir.Path() / "db" / "schlagworte.gdb", std::ios::binary | std::ios::trunc) << seeded;
+  for (const bool tick : {true, false}) {
+    SCOPED_TRACE(tick);
+    const fs::path database = dir.Path() / (tick ? "mit.gdb" : "ohne.gdb");
+    fs::remove(IniPath());
+    fmain->show();
+    SetPath(database.string());
+    fmain->Controls().CSchlagworte->setChecked(tick);
+    Click();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(Slurp(database), tick ? seeded : kTemplateBytes);
+  }
+}
+
+TEST_F(SetupRun, ASecondRunOnTheFolderIsRefusedAndChangesNothing) {
+  // Another run holds the program folder's lock.
+  const int held = ::open((dir.Path() / "database.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Ein anderes QOR-Setup richtet diese Installation gerade ein", 0), 0u)
+      << boxes.first().toStdString();
+  EXPECT_FALSE(fs::exists(dir.Path() / "db" / "qor.gdb"));
+  EXPECT_FALSE(IniExists());
+  EXPECT_TRUE(verified.empty());
+  EXPECT_EQ(serverSteps, 0);
+  EXPECT_TRUE(fmain->isVisible());
+
+  // The other run ends (it removes its lock file, then lets go): the next click runs.
+  ::unlink((dir.Path() / "database.lock").c_str());
+  ::close(held);
+  boxes.clear();
+  bool lockedDuringRun = false;
+  fmain->Setup.ServerSteps = [&](const TDatabaseLocation&, const TSetupInput&) {
+    ++serverSteps;
+    const int probe = ::open((dir.Path() / "database.lock").c_str(), O_RDWR);
+    lockedDuringRun = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+    struct stat st {};
+    if (probe >= 0 && ::fstat(probe, &st) == 0) {
+      EXPECT_EQ(st.st_mode & 0077, 0u) << std::oct << st.st_mode;
+    }
+    if (probe >= 0) ::close(probe);
+  };
+  Click();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_TRUE(lockedDuringRun);
+  EXPECT_EQ(serverSteps, 1);
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\nRUNSETUP=TRUE\n");
+  // Nothing of the run stays in the program folder but the state file.
+  EXPECT_FALSE(fs::exists(dir.Path() / "database.lock"));
+}
+
 TEST_F(SetupRun, ExistingFileIsUsedUnchangedAndRecorded) {
   std::ofstream(dir.Path() / "db" / "qor.gdb", std::ios::binary) << "the operator's data";
   Click();
@@ -166,7 +224,8 @@ TEST_P(CopyFailures, StopTheRunWithAMessageAndWriteNothing) {
   ASSERT_EQ(boxes.size(), 1);
   const std::string shown = boxes.first().toStdString();
   EXPECT_EQ(shown.rfind("error:", 0), 0u) << shown;
-  EXPECT_NE(shown.find(GetParam().namesTemplate ? folder + "db/emtpy.gdb" : path), std::string::npos) << shown;
+  // With the catalogue ticked (the default), the template is the seeded one.
+  EXPECT_NE(shown.find(GetParam().namesTemplate ? folder + "db/schlagworte.gdb" : path), std::string::npos) << shown;
   EXPECT_NE(shown.find(GetParam().side), std::string::npos) << shown;
   EXPECT_NE(shown.find(GetParam().reason), std::string::npos) << shown;
   EXPECT_FALSE(IniExists());
@@ -181,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFailure{"MissingTemplate",
                     [](const fs::path& d) {
                       fs::remove(d / "db" / "emtpy.gdb");
+                      fs::remove(d / "db" / "schlagworte.gdb");
                       return (d / "qor.gdb").string();
                     },
                     "Die Datenbankvorlage", true, "Datei oder Verzeichnis nicht gefunden"},

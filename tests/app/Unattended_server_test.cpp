@@ -1,5 +1,5 @@
 // The built program without a window, run as a provisioning script runs it: a program
-// folder of its own (the program, db/emtpy.gdb, db/emtpy.fbk), the login in ISC_USER and
+// folder of its own (the program, the templates and their backups), the login in ISC_USER and
 // ISC_PASSWORD, and then the exit status, standard output and standard error, the state
 // file, the database and what the server holds.
 #include <gtest/gtest.h>
@@ -245,8 +245,8 @@ TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {
   }
   fs::create_directory(folderPath / "db");
   fs::copy_file(built / "qorsetup", folderPath / "qorsetup");
-  fs::copy_file(built / "db" / "emtpy.gdb", folderPath / "db" / "emtpy.gdb");
-  fs::copy_file(built / "db" / "emtpy.fbk", folderPath / "db" / "emtpy.fbk");
+  for (const char* file : {"emtpy.gdb", "emtpy.fbk", "schlagworte.gdb", "schlagworte.fbk"})
+    fs::copy_file(built / "db" / file, folderPath / "db" / file);
   const std::string folder = fs::canonical(folderPath).string() + "/";
   const fs::path ini = folder + "database.ini";
   if (c.folder == Folder::Done) std::ofstream(ini) << "[MAIN]\nDATABASE=" << folder << "db/qor.gdb\nRUNSETUP=TRUE\n";

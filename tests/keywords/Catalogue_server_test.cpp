@@ -9,9 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,8 +27,8 @@ using Row = std::map<std::string, std::string>;
 
 // Runs one select as the administrator and returns its rows, column alias → value as isql
 // prints it in list mode ("<null>" for NULL, hex digits for OCTETS texts).
-std::vector<Row> Query(const fbtest::TempDatabase& db, const std::string& select) {
-  const std::string out = fbtest::RunIsql(fbtest::IsqlConnect(db.Name()) + "SET LIST ON;\n" + select + ";\n");
+std::vector<Row> Query(const std::string& databaseName, const std::string& select) {
+  const std::string out = fbtest::RunIsql(fbtest::IsqlConnect(databaseName) + "SET LIST ON;\n" + select + ";\n");
   std::vector<Row> rows;
   std::istringstream in(out);
   std::string line;
@@ -43,6 +51,8 @@ std::vector<Row> Query(const fbtest::TempDatabase& db, const std::string& select
   }
   return rows;
 }
+
+std::vector<Row> Query(const fbtest::TempDatabase& db, const std::string& select) { return Query(db.Name(), select); }
 
 int Count(const fbtest::TempDatabase& db, const std::string& table) {
   const auto rows = Query(db, "SELECT COUNT(*) AS N FROM " + table);
@@ -364,6 +374,182 @@ TEST(CatalogueSeed, AFailedConnectRaises) {
   TCatalogue catalogue;
   EXPECT_THROW(catalogue.SeedKeywords((dir.Path() / "missing.gdb").string()), EIBError);
   EXPECT_FALSE(catalogue.dhaupt().Connected());
+}
+
+// What a catalogue is, table by table: every row of both tables in id order (names as
+// bytes) and the generators' values.
+const std::pair<const char*, const char*> kTables[] = {
+    {"WOERTER",
+     "SELECT ID, CAST(NAME AS VARCHAR(80) CHARACTER SET OCTETS) AS NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6 "
+     "FROM WOERTER ORDER BY ID"},
+    {"SCHLUESSEL", "SELECT ID, KEYRUBRIKID, WORTID FROM SCHLUESSEL ORDER BY ID"},
+    {"generators", "SELECT GEN_ID(GEN_WOERTER, 0) AS GW, GEN_ID(GEN_SCHLUESSEL, 0) AS GS FROM RDB$DATABASE"},
+};
+
+void ExpectSameTables(const std::string& expected, const std::string& actual) {
+  for (const auto& [table, select] : kTables) {
+    const std::vector<Row> want = Query(expected, select);
+    ASSERT_FALSE(want.empty()) << table;
+    EXPECT_EQ(Query(actual, select), want) << table;
+  }
+}
+
+// Seeds the first `nodes` entries row by row, as a seed cut off there leaves them.
+void SeedFirst(const fbtest::TempDatabase& db, std::size_t nodes) {
+  TCatalogue catalogue;
+  catalogue.OnRegistered = [nodes](std::size_t done) {
+    if (done == nodes) throw std::runtime_error("cut off");
+  };
+  EXPECT_THROW(catalogue.SeedKeywords(db.Path().string()), std::runtime_error);
+}
+
+TEST(SeededTemplate, HoldsExactlyWhatTheRowByRowSeedWritesAndSoDoesItsBackup) {
+  ApplicationUser qor;
+  fbtest::TempDatabase seededNow;
+  TCatalogue catalogue;
+  catalogue.SeedKeywords(seededNow.Path().string());
+  EXPECT_EQ(Count(seededNow, "SCHLUESSEL"), 68);
+  EXPECT_EQ(Count(seededNow, "WOERTER"), 68);
+
+  fbtest::TempDir dir;
+  const fs::path built = fbtest::TemplateDatabase().parent_path();
+  const fs::path copy = dir.Path() / "kopie.gdb";
+  fs::copy_file(built / "schlagworte.gdb", copy);
+  fbenv::GrantServer(copy);
+  const std::string restored = fbtest::ServerName(dir.Path() / "restored.fdb");
+  const fbenv::RunResult restore =
+      fbenv::Run({"gbak", "-c", (built / "schlagworte.fbk").string(), restored}, fbenv::AdminEnvironment());
+  ASSERT_EQ(restore.status, 0) << restore.output;
+
+  for (const std::string& placed : {fbtest::ServerName(copy), restored}) {
+    SCOPED_TRACE(placed);
+    ExpectSameTables(seededNow.Name(), placed);
+  }
+}
+
+TEST_F(CatalogueServer, TheLookCountsTheSeedNodesFoundUnderTheirParents) {
+  Connect();
+  EXPECT_EQ(catalogue.SeedNodesPresent(), 0u);
+  catalogue.dhaupt().CloseConnection();
+  SeedFirst(db, 20);
+  Connect();
+  EXPECT_EQ(catalogue.SeedNodesPresent(), 20u);
+  EXPECT_FALSE(catalogue.TSelect().Active());
+
+  // Complete, then changed as the administrator: a node twice counts once; a node under
+  // another parent is missing, and so is everything below it.
+  catalogue.RegisterSeedTree();
+  const std::string admin = fbtest::IsqlConnect(db.Name());
+  const auto node = [](const std::string& word) {
+    return "(SELECT S.ID FROM SCHLUESSEL S JOIN WOERTER W ON W.ID = S.WORTID WHERE CAST(W.NAME AS VARCHAR(80) "
+           "CHARACTER SET OCTETS) = x'" + Hex(word) + "')";
+  };
+  struct Change {
+    const char* what;
+    std::string sql;
+    std::size_t present;
+  };
+  const Change changes[] = {
+      {"complete", "", 68},
+      {"Tiergarten twice", "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) SELECT KEYRUBRIKID, WORTID FROM SCHLUESSEL "
+                           "WHERE ID = " + node("Tiergarten") + ";\n", 68},
+      {"Brandenburger Tor under Kroete", "UPDATE SCHLUESSEL SET KEYRUBRIKID = " + node("Kr\xF6te") + " WHERE ID = " +
+                                             node("Brandenburger Tor") + ";\n", 67},
+      {"Lurch word renamed", "UPDATE WOERTER SET NAME = 'Lurche' WHERE NAME = 'Lurch';\n", 62},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    if (!change.sql.empty()) fbtest::RunIsql(admin + change.sql + "COMMIT;\n");
+    EXPECT_EQ(catalogue.SeedNodesPresent(), change.present);
+  }
+}
+
+TEST(CatalogueSeed, AnIncompleteCatalogueIsCompletedAsTheSeedWouldHaveWrittenIt) {
+  ApplicationUser qor;
+  fbtest::TempDatabase seededNow;
+  TCatalogue().SeedKeywords(seededNow.Path().string());
+
+  fbtest::TempDatabase db;
+  SeedFirst(db, 20);
+  TCatalogue catalogue;
+  std::vector<std::size_t> progress;
+  catalogue.OnRegistered = [&](std::size_t done) { progress.push_back(done); };
+  const TCatalogue::TEnsured completed = catalogue.EnsureSeedKeywords(db.Path().string());
+  EXPECT_FALSE(catalogue.dhaupt().Connected());
+  EXPECT_EQ(completed.presentBefore, 20u);
+  ASSERT_EQ(completed.ids.size(), 68u);
+  EXPECT_EQ(completed.failed, 0u);
+  EXPECT_EQ(std::count(completed.ids.begin(), completed.ids.end(), TCatalogue::kKeywordFailed), 0);
+  EXPECT_EQ(progress.size(), 68u);
+  ExpectSameTables(seededNow.Name(), db.Name());
+
+  // Complete now: one look, nothing registered, nothing changed.
+  progress.clear();
+  const TCatalogue::TEnsured again = catalogue.EnsureSeedKeywords(db.Path().string());
+  EXPECT_EQ(again.presentBefore, 68u);
+  EXPECT_TRUE(again.ids.empty());
+  EXPECT_TRUE(progress.empty());
+  ExpectSameTables(seededNow.Name(), db.Name());
+}
+
+TEST(CatalogueSeed, WithoutTheLockNothingIsRegisteredAndAllMissingNodesCountAsFailed) {
+  ApplicationUser qor;
+  fbtest::TempDatabase db;
+  SeedFirst(db, 20);
+  // The database refuses the lock's marker row (as a full disk refuses any row).
+  fbtest::RunIsql(fbtest::IsqlConnect(db.Name()) +
+                  "SET TERM ^;\nCREATE TRIGGER KEINE_SPERRE FOR WOERTER BEFORE INSERT AS BEGIN\n"
+                  "  IF (NEW.ID < 0) THEN NEW.ID = 1;\nEND^\nSET TERM ;^\nCOMMIT;\n");
+  TCatalogue catalogue;
+  const TCatalogue::TEnsured ensured = catalogue.EnsureSeedKeywords(db.Path().string());
+  EXPECT_EQ(ensured.presentBefore, 20u);
+  EXPECT_EQ(ensured.failed, 48u);
+  EXPECT_TRUE(ensured.ids.empty());
+  EXPECT_TRUE(catalogue.FirstFailure());
+  EXPECT_FALSE(catalogue.dhaupt().Connected());
+  EXPECT_EQ(Count(db, "SCHLUESSEL"), 20);
+}
+
+TEST(CatalogueSeed, ASecondCompletionWaitsForTheFirstAndThenFindsItDone) {
+  ApplicationUser qor;
+  fbtest::TempDatabase db;
+  // The first completion holds the lock, as it does while it registers.
+  TCatalogue first;
+  first.dhaupt().SetDatabaseName(db.Name());
+  first.dhaupt().Params().Add("user_name=QOR");
+  first.dhaupt().Params().Add("password=kurbelrad");
+  first.dhaupt().SetConnected(true);
+  first.TakeLock();
+
+  std::atomic<bool> secondDone{false};
+  TCatalogue::TEnsured second;
+  std::exception_ptr secondFailure;
+  std::thread other([&] {
+    try {
+      second = TCatalogue().EnsureSeedKeywords(db.Path().string());
+    } catch (...) {
+      secondFailure = std::current_exception();
+    }
+    secondDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const bool waited = !secondDone;
+  const int wordsMeanwhile = Count(db, "WOERTER");
+
+  const std::vector<std::int32_t> ids = first.RegisterSeedTree();
+  first.ReleaseLock();
+  first.dhaupt().CloseConnection();
+  other.join();
+  ASSERT_FALSE(secondFailure);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(wordsMeanwhile, 0);
+  EXPECT_EQ(second.presentBefore, 0u);
+  EXPECT_TRUE(second.ids.empty());
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), TCatalogue::kKeywordFailed), 0);
+  EXPECT_EQ(Count(db, "WOERTER"), 68);
+  EXPECT_EQ(Count(db, "SCHLUESSEL"), 68);
+  // The lock's marker row never stays.
+  EXPECT_TRUE(Query(db, "SELECT ID FROM WOERTER WHERE ID < 0").empty());
 }
 
 }  // namespace
