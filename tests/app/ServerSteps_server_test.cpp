@@ -224,6 +224,22 @@ TEST_F(ServerSteps, AnExistingEmptyCatalogueIsCompletedNodeByNodeWithProgress) {
   EXPECT_TRUE(progress.empty());
 }
 
+TEST_F(ServerSteps, AFileAtTheServersNameThatIsNoDatabaseIsNeitherReplacedNorRecorded) {
+  // The restore may not replace it; an open then tells the operator why it cannot be used.
+  std::ofstream(Database(), std::ios::binary) << "not a database";
+  ASSERT_TRUE(platform::GrantServerAccess(Database().string()));
+  fmain->Controls().EDBPfad->setText(QString::fromStdString("localhost:" + Database().string()));
+  Click();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Der Firebird-Server auf diesem Rechner darf die Datenbankdatei „" +
+                                                  Database().string() + "“ nicht öffnen.",
+                                              0),
+            0u)
+      << boxes.first().toStdString();
+  EXPECT_EQ(Slurp(Database()), "not a database");
+  EXPECT_FALSE(IniExists());
+}
+
 TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
   fmain->Controls().CSchlagworte->setChecked(false);
   Click();
