@@ -231,8 +231,10 @@ TEST_F(ServerSteps, AFileAtTheServersNameThatIsNoDatabaseIsNeitherReplacedNorRec
   fmain->Controls().EDBPfad->setText(QString::fromStdString("localhost:" + Database().string()));
   Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes.first().toStdString().rfind("error:Der Firebird-Server auf diesem Rechner darf die Datenbankdatei „" +
-                                                  Database().string() + "“ nicht öffnen.",
+  // It says what the file is and what to do.
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Die Datei „localhost:" + Database().string() +
+                                                  "“ ist keine Firebird-Datenbank. Wählen Sie einen anderen Namen "
+                                                  "für die Datenbank oder entfernen Sie die Datei.\n",
                                               0),
             0u)
       << boxes.first().toStdString();
