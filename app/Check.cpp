@@ -246,7 +246,8 @@ const TCheck kChecks[] = {
          else
            s.qorConnection = Connect(s.location, kAppUser, kAppPassword);
        } catch (const EIBError& e) {
-         if (!admin) s.qorRefused = e.Message();
+         // Only a refused login speaks about QOR; a missing file or a lost server does not.
+         if (!admin && e.Codes().HasEngine({isc_login})) s.qorRefused = e.Message();
          const std::string file = FoundFileRefusal(e, s.database);
          if (!file.empty()) return Failed(file + "\n" + e.Message(), "Nennen Sie die richtige Datenbank.");
          return Failed(ExplainFailure(e, s.Context(admin ? TFailureContext::Login::Administrator

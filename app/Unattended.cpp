@@ -1,6 +1,7 @@
 // The unattended mode: the command line, the login from the environment, and the setup run
-// reported line by line. Relies on the shared run (SetupRun) and its components; no Qt here,
-// so it runs without a display.
+// reported line by line; the check mode's lines likewise. Relies on the shared run (SetupRun)
+// and its components and on the list of checks (Check); no Qt here, so it runs without a
+// display.
 #include "app/Unattended.h"
 
 #include <cstdlib>
