@@ -2,8 +2,8 @@
 // by the server, with and without the administrator's login; each broken fixture (a word or a
 // node twice, a broken key, a generator behind, QOR missing or without its rights or its
 // password, a foreign database or one of an old on-disk format, a file others may read, a
-// missing seed node, an unfinished state file) fails exactly the check that names the fault.
-// The check changes nothing.
+// missing seed node, an unfinished state file, a server that takes no connection) fails
+// exactly the check that names the fault. The check changes nothing.
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -32,6 +32,7 @@ struct Breakage {
   std::string sql = {};                             // run as the administrator
   std::function<void(const fs::path& file)> file = {};  // done to the local database file
   bool foreign = false;                             // check a database without the schema instead
+  std::string database = {};                        // check this name instead
   std::string qorPassword = {};                     // QOR's password changed to this
   bool dropQor = false;                             // QOR removed from the server
   std::string stateFile = {};                       // database.ini replaced by this ({db}: the database)
@@ -173,6 +174,17 @@ const CheckCase kCases[] = {
                     {"Benutzer QOR", "übersprungen"}},
                    kCatalogueSkipped),
      .names = "qor.gdb gibt es nicht."},
+    // Port 1 of the loopback takes no connection: nothing behind the server is tried.
+    {.name = "ServerUnreachable",
+     .breakage = {.database = "localhost/1:/var/lib/firebird/3.0/data/qor.fdb"},
+     .status = 1,
+     .marks = With({{"Server", "FEHLER"},
+                    {"Datenbank", "übersprungen"},
+                    {"Zugriff", "übersprungen"},
+                    {"Schema", "übersprungen"},
+                    {"Benutzer QOR", "übersprungen"}},
+                   kCatalogueSkipped),
+     .names = "Der Firebird-Server localhost (Port 1) nimmt keine Verbindung an."},
     {.name = "SetupNotFinished",
      .breakage = {.stateFile = "[MAIN]\nDATABASE={db}\n"},
      .status = 1,
@@ -248,6 +260,10 @@ TEST_P(CheckMode, NamesTheFaultAndChangesNothing) {
   if (b.foreign) {
     foreign = std::make_unique<fbtest::TempDatabase>(fbtest::TempDatabase::Kind::EmptyDialect1);
     checked = foreign->Path().string();
+    args.insert(args.end(), {"--database", checked});
+  }
+  if (!b.database.empty()) {
+    checked = b.database;
     args.insert(args.end(), {"--database", checked});
   }
   if (!b.sql.empty()) fbtest::RunIsql(fbtest::IsqlConnect(attachName) + b.sql + "\nCOMMIT;\n");
