@@ -247,7 +247,7 @@ const TCheck kChecks[] = {
            s.qorConnection = Connect(s.location, kAppUser, kAppPassword);
        } catch (const EIBError& e) {
          // Only a refused login speaks about QOR; a missing file or a lost server does not.
-         if (!admin && e.Codes().HasEngine({isc_login})) s.qorRefused = e.Message();
+         if (!admin && ClassifyFailure(e) == TFailureKind::LoginRefused) s.qorRefused = e.Message();
          const std::string file = FoundFileRefusal(e, s.database);
          if (!file.empty()) return Failed(file + "\n" + e.Message(), "Nennen Sie die richtige Datenbank.");
          return Failed(ExplainFailure(e, s.Context(admin ? TFailureContext::Login::Administrator

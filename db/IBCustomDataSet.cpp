@@ -5,7 +5,7 @@
 
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 #include "platform/Win1252.h"
 
 #include <exception>

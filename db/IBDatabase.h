@@ -6,6 +6,22 @@
 //
 // Transactions (IBTransaction) and bindings (IBBase) come along with this header, so users
 // include this one.
+//
+// Design notes. The connection's state is its attachment handle:
+//
+//   Closed --SetConnected(true)--> Attached        (isc_attach_database, then the dialect is
+//                                                   read; a failed read detaches again)
+//   Closed --SetHandle(h)--------> Attached, shared (an attachment made elsewhere)
+//   Attached --CloseConnection---> Closed          (transactions end, bindings close,
+//                                                   isc_detach_database; a failure raises and
+//                                                   the connection stays attached)
+//   Attached --ForceClose--------> Closed          (the same, failures ignored: the destructor
+//                                                   and the idle timer)
+//
+// 1. Connected() is exactly "the handle is not 0"; nothing else marks the state.
+// 2. A shared handle is never detached here; closing only forgets it.
+// 3. While loading, SetConnected only remembers the value (StreamedConnected); Loaded applies it.
+// 4. Every transaction listed here lists this connection, and every binding names it (IBLinks).
 #pragma once
 
 #include "db/IBBase.h"
@@ -13,7 +29,8 @@
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
 #include "db/IBTransaction.h"
-#include "db/IBUtils.h"
+#include "db/IBStatus.h"
+#include "db/IBTrace.h"
 
 #include <ibase.h>
 

@@ -6,7 +6,8 @@
 #include "db/IBIntf.h"
 #include "db/IBSQL.h"
 #include "db/IBStrings.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
+#include "db/IBStatus.h"
 #include "platform/Win1252.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The numbers of the client layer's own errors: each names a row of the client error table
-// (IBUtils.cpp), and the number is what EIBClientError carries as SqlCode. Numbers that are
+// (IBError.cpp), and the number is what EIBClientError carries as SqlCode. Numbers that are
 // missing here belong to features this layer does not have; they stay reserved.
 #pragma once
 

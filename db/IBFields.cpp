@@ -4,14 +4,13 @@
 #include "db/IBCustomDataSet.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBStrings.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
+#include "db/IBNumbers.h"
 #include "platform/Win1252.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,9 +24,7 @@ std::string ReadText(const char* data, int type, int length) {
   return std::string(data, static_cast<size_t>(length));
 }
 
-[[noreturn]] void NotAnInteger(const std::string& text) {
-  throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {platform::Win1252ToUtf8(text)}));
-}
+[[noreturn]] void NotAnInteger(const std::string& text) { RaiseNotAnInteger(platform::Win1252ToUtf8(text)); }
 
 }  // namespace
 
@@ -96,13 +93,9 @@ std::string TIBStringField::AsString() const {
 std::int64_t TIBStringField::AsLargeInt() const {
   if (IsNull()) return 0;
   const std::string text = AsString();
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) NotAnInteger(text);
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(trimmed.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') NotAnInteger(text);
-  return v;
+  const std::optional<std::int64_t> v = ReadInteger(Trim(text));
+  if (!v) NotAnInteger(text);
+  return *v;
 }
 std::int32_t TIBStringField::AsInteger() const {
   const std::int64_t v = AsLargeInt();
@@ -111,11 +104,9 @@ std::int32_t TIBStringField::AsInteger() const {
 }
 double TIBStringField::AsFloat() const {
   if (IsNull()) return 0;
-  const std::string text = Trim(AsString());
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') RaiseClientError(ceInvalidDataConversion);
-  return v;
+  const std::optional<double> v = ReadFloat(Trim(AsString()));
+  if (!v) RaiseClientError(ceInvalidDataConversion);
+  return *v;
 }
 
 std::unique_ptr<TField> CreateField(TDataSet& dataSet, const TFieldDef& def) {

@@ -5,7 +5,7 @@
 #include "db/IBIntf.h"
 
 #include "db/IBErrorCodes.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 #include "platform/DynamicLibrary.h"
 
 #include <array>

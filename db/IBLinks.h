@@ -8,10 +8,15 @@
 // unlinking, from either side, clears both ends and runs each side's OnUnlink (where a side
 // drops a default that named the other, or a client registration). Ends do not unlink when
 // they are destroyed: their owner does it first, while its hooks can still run.
+//
+// The invariant: an end holds a peer exactly when the peer's end holds the end's owner. It is
+// asserted, in debug builds, after every link and unlink, where a peer's end that does not
+// answer in kind would break it.
 #pragma once
 
 #include "db/IBSlotList.h"
 
+#include <cassert>
 #include <functional>
 #include <utility>
 
@@ -29,6 +34,12 @@ public:
 protected:
   ~TLinkEnd() = default;
 };
+
+// The invariant for one pair: `end` (Self's) holds peer exactly when `peerEnd` holds self.
+template <typename Self, typename Peer>
+bool LinksAgree(const TLinkEnd<Peer>& end, const Self& self, const TLinkEnd<Self>& peerEnd, const Peer& peer) {
+  return (end.Find(&peer) >= 0) == (peerEnd.Find(&self) >= 0);
+}
 
 // Self's links to any number of Peers, kept in slots (see TSlotList).
 template <typename Self, typename Peer>
@@ -51,6 +62,7 @@ public:
     const int slot = slots_.Add(peer);
     if (OnLink) OnLink(*peer);
     peerEnd_(*peer).Link(&self_);
+    assert(LinksAgree(*this, self_, peerEnd_(*peer), *peer) && "the peer's end did not link back");
     return slot;
   }
 
@@ -60,6 +72,7 @@ public:
     if (OnUnlink) OnUnlink(*peer);
     TLinkEnd<Self>& other = peerEnd_(*peer);
     other.Unlink(other.Find(&self_));
+    assert(LinksAgree(*this, self_, other, *peer) && "the peer's end did not unlink");
   }
 
   void UnlinkAll() {
@@ -102,6 +115,7 @@ public:
     Unlink(0);
     peer_ = peer;
     peerEnd_(*peer).Link(&self_);
+    assert(LinksAgree(*this, self_, peerEnd_(*peer), *peer) && "the peer's end did not link back");
     return 0;
   }
 
@@ -110,6 +124,7 @@ public:
     Peer* peer = std::exchange(peer_, nullptr);
     TLinkEnd<Self>& other = peerEnd_(*peer);
     other.Unlink(other.Find(&self_));
+    assert(LinksAgree(*this, self_, other, *peer) && "the peer's end did not unlink");
   }
 
   int Find(const Peer* peer) const override { return peer && peer == peer_ ? 0 : -1; }

@@ -3,7 +3,7 @@
 #include "db/IBMarkers.h"
 
 #include "db/IBErrorCodes.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 
 namespace {
 

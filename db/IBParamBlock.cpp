@@ -2,8 +2,10 @@
 #include "db/IBParamBlock.h"
 
 #include "db/IBErrorCodes.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
+#include "db/IBNumbers.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -82,24 +84,12 @@ int FindParamCode(const std::string& key, std::span<const char* const> names) {
 }
 
 std::int32_t ParseParamInteger(const std::string& value) {
-  auto fail = [&]() -> std::int32_t {
-    throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {value}));
-  };
-  std::size_t i = 0;
-  while (i < value.size() && value[i] == ' ') ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
-  if (i == value.size()) return fail();
-  long long n = 0;
-  for (; i < value.size(); ++i) {
-    char c = value[i];
-    if (c < '0' || c > '9') return fail();
-    n = n * 10 + (c - '0');
-    if (n > static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1) return fail();
-  }
-  if (negative) n = -n;
-  if (n > std::numeric_limits<std::int32_t>::max()) return fail();
-  return static_cast<std::int32_t>(n);
+  // Blanks may lead, as in the lines the setup writes; nothing may follow.
+  const std::size_t start = std::min(value.find_first_not_of(' '), value.size());
+  const auto number = ReadInteger(std::string_view(value).substr(start), std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max());
+  if (!number) RaiseNotAnInteger(value);
+  return static_cast<std::int32_t>(*number);
 }
 
 void TParamBlockWriter::Text(std::uint8_t code, const std::string& value, const std::string& paramName) {

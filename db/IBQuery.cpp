@@ -4,7 +4,8 @@
 
 #include "db/IBErrorCodes.h"
 #include "db/IBMarkers.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
+#include "db/IBNumbers.h"
 #include "platform/Win1252.h"
 
 #include <cmath>
@@ -50,12 +51,9 @@ std::int32_t TParam::AsInteger() const {
   if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return static_cast<std::int32_t>(*i);
   if (const auto* d = std::get_if<double>(&t.value_)) return static_cast<std::int32_t>(std::nearbyint(*d));
   if (const auto* s = std::get_if<std::string>(&t.value_)) {
-    const std::string text = Trim(*s);
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-      throw EConvertError(FormatText("'%s' ist kein gültiger Integerwert", {platform::Win1252ToUtf8(*s)}));
-    return static_cast<std::int32_t>(v);
+    const auto v = ReadInteger(Trim(*s), INT32_MIN, INT32_MAX);
+    if (!v) RaiseNotAnInteger(platform::Win1252ToUtf8(*s));
+    return static_cast<std::int32_t>(*v);
   }
   return 0;
 }
@@ -78,11 +76,9 @@ double TParam::AsFloat() const {
   if (t.null_) return 0;
   if (const auto* i = std::get_if<std::int64_t>(&t.value_)) return static_cast<double>(*i);
   if (const auto* d = std::get_if<double>(&t.value_)) return *d;
-  const std::string text = Trim(AsString());
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') RaiseClientError(ceInvalidDataConversion);
-  return v;
+  const std::optional<double> v = ReadFloat(Trim(AsString()));
+  if (!v) RaiseClientError(ceInvalidDataConversion);
+  return *v;
 }
 
 void TParam::CopyValue(const TParam& from) {

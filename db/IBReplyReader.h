@@ -4,7 +4,7 @@
 #pragma once
 
 #include "db/IBErrorCodes.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "db/IBReplyReader.h"
-#include "platform/FileCopy.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>

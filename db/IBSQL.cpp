@@ -6,7 +6,8 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "db/IBMarkers.h"
-#include "db/IBUtils.h"
+#include "db/IBStatus.h"
+#include "db/IBTrace.h"
 
 #include <array>
 #include <exception>
@@ -14,11 +15,10 @@
 
 namespace {
 
-// Engine codes the statement tolerates or treats specially.
-constexpr ISC_STATUS isc_bad_stmt_handle_code = 335544485;  // statement handle the server no longer knows
-constexpr ISC_STATUS isc_dsql_cursor_close_code = 335544577;  // cursor already closed
-constexpr ISC_STATUS isc_req_sync_code = 335544572;  // fetch past the end on some servers
-constexpr ISC_STATUS isc_lock_conflict_code = 335544345;  // lock conflict on execute procedure
+// Engine codes the statement tolerates or treats specially: isc_bad_stmt_handle, a statement
+// handle the server no longer knows; isc_dsql_cursor_close_err, a cursor already closed;
+// isc_dsql_cursor_err, a fetch past the end on some servers; isc_lock_conflict, a lock
+// conflict on execute procedure.
 
 // The status of a failed call, raised after the caller's tidy-up has made calls of its own.
 template <typename F>
@@ -222,7 +222,7 @@ void TIBSQL::ExecuteStatement() {
     case SQLExecProcedure: {
       XSQLDA* out = output_.Count() > 0 ? output_.Area() : nullptr;
       if (Call(api.isc_dsql_execute2(StatusVector(), base_.TRHandle(), &handle_, dialect, in, out), false)) {
-        if (StatusVector()[1] == isc_lock_conflict_code) RaiseServerError();
+        if (StatusCodes().FirstEngine() == isc_lock_conflict) RaiseServerError();
         Call(api.isc_dsql_prepare(StatusVector(), base_.TRHandle(), &handle_, 0, serverText_.c_str(), dialect, nullptr), true);
         Call(api.isc_dsql_execute2(StatusVector(), base_.TRHandle(), &handle_, dialect, in, out), true);
       }
@@ -245,7 +245,7 @@ TIBXSQLDA* TIBSQL::FetchNext() {
     return nullptr;
   }
   if (result != 0) {
-    if (StatusHasCode({isc_req_sync_code})) {
+    if (StatusHasCode({isc_dsql_cursor_err})) {
       eof_ = true;
       return nullptr;
     }
@@ -263,7 +263,7 @@ void TIBSQL::CloseStatement() {
   fetchCount_ = 0;
   if (!close) return;
   if (Call(ClientApi().isc_dsql_free_statement(StatusVector(), &handle_, DSQL_close), false) > 0 &&
-      !StatusHasCode({isc_bad_stmt_handle_code, isc_dsql_cursor_close_code}))
+      !StatusHasCode({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
     RaiseServerError();
 }
 
@@ -276,7 +276,7 @@ void TIBSQL::FreeStatement() {
   const ISC_STATUS result = Call(ClientApi().isc_dsql_free_statement(StatusVector(), &handle_, DSQL_drop), false);
   handle_ = 0;
   cursorNamed_ = false;
-  if (result > 0 && !StatusHasCode({isc_bad_stmt_handle_code})) RaiseServerError();
+  if (result > 0 && !StatusHasCode({isc_bad_stmt_handle})) RaiseServerError();
 }
 
 int TIBSQL::AffectedRows() {

@@ -1,11 +1,12 @@
 // The service manager connection: the service parameter block, the service name, attach and
 // detach, and the query and start primitives. Relies on the client library binding (IBIntf),
-// the error family (IBUtils) and the shared line reading of parameter blocks (IBParamBlock).
+// the error family and the status vector (IBStatus) and the shared line reading of parameter blocks (IBParamBlock).
 #include "db/IBServices.h"
 
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "db/IBParamBlock.h"
+#include "db/IBStatus.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,13 +2,28 @@
 // client library's services interface (IBIntf) and sends it queries and start requests. The
 // login travels as a service parameter block built from the Params lines. User
 // administration (IBUserAdmin) builds on the query and start primitives here. Every failure
-// is an exception of the EIBError family (IBUtils); a failing server call always logs out and
+// is an exception of the EIBError family (IBError); a failing server call always logs out and
 // leaves the connection without a handle, so a new attach is allowed afterwards and nothing
 // stays attached on the server.
+//
+// Design notes. The service connection's state is its service handle:
+//
+//   Detached --Attach / SetActive(true)--> Attached (OnLogin, the parameter block,
+//                                                    isc_service_attach)
+//   Attached --Detach / SetActive(false)-> Detached (isc_service_detach; the handle goes even
+//                                                    when the logout fails)
+//   Attached --a failed query or start---> Detached (isc_service_detach, then the failure's
+//                                                    own error is raised)
+//
+// 1. Active() is exactly "the handle is not 0"; a failed attach leaves it 0.
+// 2. Params change only while detached (client error 91).
+// 3. While loading, SetActive only remembers the value; Loaded, or the first call that needs
+//    the connection, attaches.
 #pragma once
 
 #include "db/IBStrings.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
+#include "db/IBTrace.h"
 
 #include <ibase.h>
 

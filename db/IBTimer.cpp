@@ -2,7 +2,7 @@
 #include "db/IBTimer.h"
 
 #include "db/IBErrorCodes.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 
 #include <atomic>
 

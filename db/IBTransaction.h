@@ -4,12 +4,31 @@
 //
 // Its lists of connections and bindings are its ends of two-sided links (IBLinks): whichever
 // side adds or removes a link, both sides change together.
+//
+// Design notes. The transaction's state is its handle:
+//
+//   Inactive --StartWork / SetActive(true)--> Active  (isc_start_multiple over every listed
+//                                                      connection; closed ones refuse)
+//   Inactive --SetHandle(h)-----------------> Active, shared (started elsewhere)
+//   Active --Commit/RollbackWork-----------> Inactive (bindings close first, then
+//                                                      isc_commit/rollback_transaction; a
+//                                                      failure raises and the handle stays)
+//   Active --EndForced, idle timer---------> Inactive (the same, failures ignored: a failed
+//                                                      commit is rolled back; connections
+//                                                      closing and the destructor use it)
+//   Active --Commit/RollbackRetaining------> Active   (isc_commit/rollback_retaining)
+//
+// 1. Active() is exactly "the handle is not 0".
+// 2. A shared handle is only forgotten, never committed or rolled back here, and only by
+//    DefaultAction unless forced.
+// 3. While loading, SetActive only remembers the value; Loaded applies it.
+// 4. Every connection listed here lists this transaction, and every binding names it (IBLinks).
 #pragma once
 
 #include "db/IBLinks.h"
 #include "db/IBStrings.h"
 #include "db/IBTimer.h"
-#include "db/IBUtils.h"
+#include "db/IBStatus.h"
 
 #include <ibase.h>
 

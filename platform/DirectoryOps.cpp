@@ -13,26 +13,6 @@
 
 namespace platform {
 
-std::string InOutErrorText(int err) {
-  switch (err) {
-    case ENOENT:
-      return "Datei nicht gefunden";
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL:
-      return "Ungültiger Dateiname";
-    case EMFILE:
-    case ENFILE:
-      return "Zu viele geöffnete Dateien";
-    case EACCES:
-    case EPERM:
-      return "Dateizugriff verweigert";
-    default:
-      return "E/A-Fehler " + std::to_string(err);
-  }
-}
-
 DirectoryOps::DirectoryOps(std::function<MountTableText()> mountTable, std::string labelFolder)
     : mountTable_(std::move(mountTable)), labelFolder_(std::move(labelFolder)) {}
 

@@ -10,22 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Exception.h"
 #include "platform/Mounts.h"
+#include "platform/SystemError.h"
 
 namespace platform {
-
-// The German text for a failed change of directory, by errno value: "Datei nicht gefunden",
-// "Ungültiger Dateiname", "Zu viele geöffnete Dateien", "Dateizugriff verweigert", else
-// "E/A-Fehler <errno>".
-std::string InOutErrorText(int err);
-
-// The runtime's input/output error; ErrorCode is the errno value.
-class EInOutError : public Exception {
-public:
-  explicit EInOutError(int errorCode) : Exception(InOutErrorText(errorCode)), ErrorCode(errorCode) {}
-  int ErrorCode;
-};
 
 struct DirectoryEntry {
   std::string Name;

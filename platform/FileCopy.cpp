@@ -1,6 +1,6 @@
 // Placing a file for the local database server with what the operating system offers: an
 // exclusive create, a checked byte copy with fsync, group ownership or a POSIX access-control
-// entry (libacl) for the server's user, and German texts for errno values.
+// entry (libacl) for the server's user.
 #include "platform/FileCopy.h"
 
 #include <cerrno>
@@ -97,25 +97,6 @@ ServerAccessResult GrantServerAccess(const std::string& path, const std::string&
   if (result.error) ::fchmod(fd, 0600);
   ::close(fd);
   return result;
-}
-
-std::string SystemErrorText(int err) {
-  switch (err) {
-    case ENOENT: return "Datei oder Verzeichnis nicht gefunden";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EEXIST: return "Die Datei existiert bereits";
-    case EISDIR: return "Ist ein Verzeichnis";
-    case ENOTDIR: return "Ein Teil des Pfades ist kein Verzeichnis";
-    case ENOSPC: return "Kein Speicherplatz mehr auf dem Gerät";
-    case EROFS: return "Das Dateisystem ist schreibgeschützt";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
-    case EIO: return "Ein-/Ausgabefehler";
-    case EDQUOT: return "Der Plattenplatz ist erschöpft";
-    case ENOTSUP: return "Das Dateisystem unterstützt keine Zugriffssteuerungslisten";
-    case EINVAL: return "Ungültiges Argument";
-    default: return "Systemfehler " + std::to_string(err);
-  }
 }
 
 }  // namespace platform

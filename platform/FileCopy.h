@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The results carry errno values; SystemErrorText gives their German text.
+#include "platform/SystemError.h"
+
 namespace platform {
 
 // True when a regular file (or a link to one) exists under `path`; a folder does not count.
@@ -42,8 +45,5 @@ struct ServerAccessResult {
 // step's result is checked; on failure the file keeps mode 0600.
 ServerAccessResult GrantServerAccess(const std::string& path, const std::string& serverUser = "firebird",
                                      const std::string& serverGroup = "firebird");
-
-// The German text for an errno value, for messages the operator reads.
-std::string SystemErrorText(int err);
 
 }  // namespace platform

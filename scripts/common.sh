@@ -1,10 +1,25 @@
-# Shared by run.sh and test.sh: install, start the server, configure and build.
+# Shared by the scripts: the way to root, the local server's address and pid file, the
+# administrator's login, and the preparation of run.sh and test.sh (install, start the
+# server, configure and build).
 # shellcheck shell=bash
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 
+# The local Firebird server as fb-start.sh starts it and fb-stop.sh stops it.
+fb_port=3050
+fb_run_dir=/run/firebird3.0
+fb_pidfile=$fb_run_dir/firebird.pid
+
+# as_root COMMAND...: runs COMMAND as root, through sudo for an ordinary user. sudo asks for
+# a password only on a terminal: under a test runner it fails at once instead of waiting.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif [ -t 0 ]; then
+    sudo "$@"
+  else
+    sudo -n "$@"
+  fi
 }
 
 # prepare [TARGET...]: install, start the server, configure, build (everything by default).
@@ -22,4 +37,15 @@ prepare() {
 admin_password() {
   as_root sed -n 's/^ISC_PASSWORD=//p' /etc/firebird/3.0/SYSDBA.password |
     sed -e 's/^"\(.*\)"$/\1/' -e "s/^'\(.*\)'\$/\1/" | tail -n 1
+}
+
+# export_admin_login: the administrator's login as QOR_FB_USER/QOR_FB_PASSWORD, which the
+# tests read (SYSDBA and the package's password unless already set). Only ever in the
+# environment: a command line is readable by every local user.
+export_admin_login() {
+  export QOR_FB_USER=${QOR_FB_USER:-SYSDBA}
+  if [ -z "${QOR_FB_PASSWORD:-}" ]; then
+    QOR_FB_PASSWORD=$(admin_password)
+  fi
+  export QOR_FB_PASSWORD
 }

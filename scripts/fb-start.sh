@@ -1,24 +1,20 @@
 #!/usr/bin/env bash
 # Starts the local Firebird 3 server without an init system and waits until it listens on
-# localhost:3050. A server that already listens is left alone. Runs as root or through sudo.
+# localhost (port and pid file: common.sh). A server that already listens is left alone.
+# Runs as root or through sudo.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 listening() {
-  ss -ltnH 2>/dev/null | awk '{print $4}' | grep -Eq '(^|[:.])3050$'
+  ss -ltnH 2>/dev/null | awk '{print $4}' | grep -Eq "(^|[:.])$fb_port\$"
 }
 
 if listening; then
   exit 0
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
-fi
-
-"${sudo_cmd[@]}" install -d -o firebird -g firebird -m 0770 /run/firebird3.0
-"${sudo_cmd[@]}" runuser -u firebird -- /usr/sbin/fbguard -daemon -forever \
-  -pidfile /run/firebird3.0/firebird.pid
+as_root install -d -o firebird -g firebird -m 0770 "$fb_run_dir"
+as_root runuser -u firebird -- /usr/sbin/fbguard -daemon -forever -pidfile "$fb_pidfile"
 
 for _ in $(seq 1 100); do
   if listening; then
@@ -26,6 +22,6 @@ for _ in $(seq 1 100); do
   fi
   sleep 0.1
 done
-echo "Der Firebird-Server lauscht nach 10 Sekunden noch nicht auf localhost:3050." >&2
+echo "Der Firebird-Server lauscht nach 10 Sekunden noch nicht auf localhost:$fb_port." >&2
 echo "Siehe /var/log/firebird/firebird3.0.log" >&2
 exit 1

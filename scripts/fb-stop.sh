@@ -4,16 +4,11 @@
 # runs as user firebird, so an ordinary user can see its process but not signal it: the
 # checks use ps, the signals go through sudo.
 set -euo pipefail
-
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo -n)
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 alive() { ps -p "$1" >/dev/null 2>&1; }
 
-pidfile=/run/firebird3.0/firebird.pid
-server=$("${sudo_cmd[@]}" cat "$pidfile" 2>/dev/null || true)
+server=$(as_root cat "$fb_pidfile" 2>/dev/null || true)
 if [ -z "$server" ] || ! alive "$server"; then
   # No pid file (or a stale one): a server started some other way is found by its name.
   server=$(pgrep -x firebird | head -n 1 || true)
@@ -24,12 +19,12 @@ target=$server
 if [ -n "$guardian" ] && [ "$(ps -o comm= -p "$guardian")" = fbguard ]; then
   target=$guardian
 fi
-"${sudo_cmd[@]}" kill -TERM "$target" 2>/dev/null || true
+as_root kill -TERM "$target" 2>/dev/null || true
 for _ in $(seq 1 50); do
   alive "$server" || exit 0
   sleep 0.1
 done
-"${sudo_cmd[@]}" kill -KILL "$target" "$server" 2>/dev/null || true
+as_root kill -KILL "$target" "$server" 2>/dev/null || true
 for _ in $(seq 1 20); do
   alive "$server" || exit 0
   sleep 0.1

@@ -2,6 +2,7 @@
 # Installs from Debian everything the build, the tests and the local Firebird server need.
 # Idempotent: packages already present are left alone. Runs as root or through sudo.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -9,18 +10,13 @@ packages=(
   libgtest-dev libgmock-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   fonts-liberation2 fontconfig
-  xvfb xauth
+  xvfb xauth x11-xserver-utils
   iproute2 procps
   libacl1-dev acl
-  dpkg-dev file desktop-file-utils dbus polkitd pkexec
+  dpkg-dev file desktop-file-utils dbus polkitd pkexec lintian
 )
 if [ "${QOR_WITH_BENCH:-}" = 1 ]; then
   packages+=(libsoci-dev libsoci-firebird4.0 clang)
-fi
-
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
 fi
 
 missing=()
@@ -32,8 +28,8 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
+  as_root apt-get update -qq
   # Without a preseeded password the Firebird package writes a random administrator
   # password to /etc/firebird/3.0/SYSDBA.password; the README tells the operator so.
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -5,11 +5,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 prepare
 
-export QOR_FB_USER=${QOR_FB_USER:-SYSDBA}
-if [ -z "${QOR_FB_PASSWORD:-}" ]; then
-  QOR_FB_PASSWORD=$(admin_password)
-  export QOR_FB_PASSWORD
-fi
+export_admin_login
 
 cd "$top/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@" </dev/null

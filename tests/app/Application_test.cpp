@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "support/QtTestApp.h"
+#include "support/Scoped.h"
 
 namespace {
 
@@ -122,12 +123,12 @@ TEST(ErrorBox, HandlerErrorIsShownAndTheRestSkipped) {
   qttest::App();
   QStringList shown;
   SetMessageBoxHook([&](const QString& kind, const QString&, const QString& text) { shown << kind + ":" + text; });
+  scoped::OnExit noHook([] { SetMessageBoxHook(nullptr); });
   bool reachedEnd = false;
   RunHandler([&] {
     throw std::runtime_error("Your user name and password are not defined");
     reachedEnd = true;
   });
-  SetMessageBoxHook(nullptr);
   EXPECT_FALSE(reachedEnd);
   EXPECT_EQ(shown, QStringList{"error:Your user name and password are not defined."});
 }
@@ -139,8 +140,8 @@ TEST(StartupFailure, BoxAndExitCode) {
     caption = c;
     text = t;
   });
+  scoped::OnExit noHook([] { SetMessageBoxHook(nullptr); });
   int code = ShowStartupFailure(std::runtime_error("InterBase-DLL fehlt"));
-  SetMessageBoxHook(nullptr);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(caption, QStringLiteral("Anwendungsfehler"));
   EXPECT_TRUE(text.startsWith(QStringLiteral("Exception std::runtime_error in Modul app_Application_test bei ")))

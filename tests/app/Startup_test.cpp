@@ -9,6 +9,7 @@
 #include "app/dselectpfad.h"
 #include "db/IBIntf.h"
 #include "support/QtTestApp.h"
+#include "support/Scoped.h"
 
 namespace {
 
@@ -25,15 +26,15 @@ TEST(Startup, MissingClientLibraryEndsWithTheApplicationErrorBox) {
   qttest::App();
   // Each test runs in a process of its own, so the library is not loaded yet.
   SetClientLibraryFile("/nonexistent/libfbclient.so.2");
+  scoped::OnExit defaultLibrary([] { SetClientLibraryFile(""); });
   QString caption, text;
   SetMessageBoxHook([&](const QString&, const QString& c, const QString& t) {
     caption = c;
     text = t;
   });
+  scoped::OnExit noHook([] { SetMessageBoxHook(nullptr); });
   TWindows windows;
   int code = CreateWindows(windows);
-  SetMessageBoxHook(nullptr);
-  SetClientLibraryFile("");
   EXPECT_EQ(code, 1);
   EXPECT_FALSE(windows.fmain);
   EXPECT_EQ(caption, QStringLiteral("Anwendungsfehler"));

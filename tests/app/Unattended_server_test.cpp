@@ -23,6 +23,7 @@
 #include "app/Unattended.h"
 #include "qor_version.h"
 #include "support/FbTestEnv.h"
+#include "support/Scoped.h"
 
 namespace fs = std::filesystem;
 
@@ -212,24 +213,14 @@ private:
 
 class UnattendedRun : public ::testing::TestWithParam<RunCase> {
 protected:
-  void SetUp() override {
-    // Each row gives the login itself (or leaves it out).
-    for (const char* name : {"ISC_USER", "ISC_PASSWORD"}) {
-      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-      ::unsetenv(name);
-    }
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-  }
-
   fbtest::TempDir dir;     // the program folder (or its parent)
   fbtest::TempDir errDir;  // standard error of the run
   ServerDatabase server;
   fbtest::AppUser qor;
-
-private:
-  std::vector<std::pair<std::string, std::string>> saved_;
+  // Each row gives the login itself (or leaves it out). Last, so that the fixtures above
+  // are made and removed with the environment as it was.
+  scoped::Env user{"ISC_USER", std::nullopt};
+  scoped::Env password{"ISC_PASSWORD", std::nullopt};
 };
 
 TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {

@@ -10,6 +10,7 @@
 
 #include "app/Unattended.h"
 #include "qor_version.h"
+#include "support/Scoped.h"
 
 namespace {
 
@@ -86,28 +87,6 @@ const LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ReadCommandLineTest, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Sets or removes an environment variable for one test, and puts it back after.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 struct Outcome {
   int status;
   std::string out, err;
@@ -159,7 +138,7 @@ TEST(RunUnattended, MissingLoginIsWrongUsage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv user("ISC_USER", c.user), password("ISC_PASSWORD", c.password);
+    scoped::Env user("ISC_USER", c.user), password("ISC_PASSWORD", c.password);
     const Outcome r = RunLine({"--unattended"});
     EXPECT_EQ(r.status, ueUsage);
     EXPECT_EQ(r.out, "");
@@ -172,7 +151,7 @@ TEST(RunUnattended, MissingLoginIsWrongUsage) {
 // Without a state file and without --database there is nothing to reach: the state file's
 // check fails, every later one is skipped, and nothing goes to standard error.
 TEST(RunUnattended, CheckWithoutStateFileFailsItAndSkipsTheRest) {
-  ScopedEnv user("ISC_USER", std::nullopt), password("ISC_PASSWORD", std::nullopt);
+  scoped::Env user("ISC_USER", std::nullopt), password("ISC_PASSWORD", std::nullopt);
   const Outcome r = RunLine({"--check"});
   EXPECT_EQ(r.status, ueStepFailed);
   EXPECT_EQ(r.err, "");

@@ -135,4 +135,34 @@ TEST_F(Links, SingleLinkMovesAndIsClearedFromTheList) {
   EXPECT_EQ(journal.size(), 1u);
 }
 
+// A peer's end that never answers in kind breaks the invariant; debug builds (the sanitizer
+// preset) stop at the link that broke it.
+struct Lonely;
+
+// A peer's end that ignores every request.
+struct Deaf final : TLinkEnd<Lonely> {
+  int Link(Lonely*) override { return -1; }
+  void Unlink(int) override {}
+  int Find(const Lonely*) const override { return -1; }
+};
+
+struct DeafPeer {
+  Deaf end;
+};
+
+struct Lonely {
+  TLinks<Lonely, DeafPeer> peers{*this, [](DeafPeer& p) -> TLinkEnd<Lonely>& { return p.end; }};
+};
+
+TEST(LinksInvariant, APeerThatDoesNotLinkBackIsCaughtInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are off in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Lonely lonely;
+  DeafPeer deaf;
+  EXPECT_DEATH(lonely.peers.Link(&deaf), "did not link back");
+#endif
+}
+
 }  // namespace

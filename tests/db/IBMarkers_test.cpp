@@ -1,10 +1,9 @@
-// Markers in statement texts, without a server: the one reading (a table of texts with their
-// marked text, markers and unclosed endings, read alike by the statement's rewrite and the
-// query's ParseParams), then the rewrite's own cases: generated names and parse errors.
+// Markers in statement texts, without a server: the one table of texts with their marked
+// text, markers and unclosed endings, read by ReadMarkers and sent as read by the statement's
+// rewrite (with generated names, or refused with client error 55), and the rewrite's numbering.
 #include "db/IBMarkers.h"
 
-#include "db/IBQuery.h"
-#include "db/IBUtils.h"
+#include "db/IBError.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +37,9 @@ const ReadCase kReadCases[] = {
     {"name_ends_at_tab", "A = :X\tAND B", "A = ?\tAND B", {"X"}},
     {"name_ends_at_equals", ":X=A", "?=A", {"X"}},
     {"name_ends_at_colon", ":a:b", "??", {"a", "b"}},
+    {"delimiters_end_names", "VALUES (:a,:b);:c\r:d\n", "VALUES (?,?);?\r?\n", {"a", "b", "c", "d"}},
+    {"name_at_end_of_text", "A = :last", "A = ?", {"last"}},
+    {"name_used_twice", "A = :X OR B = :X", "A = ? OR B = ?", {"X", "X"}},
     {"name_ends_at_a_letter_outside_ascii", ":Gr\xF6\xDF" "e", "?\xF6\xDF" "e", {"Gr"}},
     {"quoted_name", "A = :\"my name\" AND B", "A = ? AND B", {"my name"}},
     {"quoted_name_then_identifier", ":\"a\"\"b\"", "?\"b\"", {"a"}},
@@ -89,36 +91,29 @@ TEST_P(ReadMarkersTest, MarkedTextMarkersAndEnding) {
   EXPECT_STREQ(read.Unclosed, c.unclosed);
 }
 
-// The query's reading and the statement's rewrite take the same markers from every text: the
-// same marked text and names, or the statement refuses what it cannot send.
-TEST_P(ReadMarkersTest, QueryAndStatementReadAlike) {
+// The statement sends the text as read: the marked text and the names in marker order, a
+// generated name for a marker without one when asked, or it refuses what it cannot send.
+TEST_P(ReadMarkersTest, StatementRewriteSendsTheReading) {
   const ReadCase& c = GetParam();
-  std::vector<std::string> queryNames;
-  const std::string queryText = ParseParams(c.text, &queryNames);
-  EXPECT_EQ(queryText, c.marked);
-  ASSERT_EQ(queryNames.size(), c.markers.size());
-
   bool nameless = false;
-  for (size_t i = 0; i < c.markers.size(); ++i) {
-    EXPECT_EQ(queryNames[i], c.markers[i].value_or("")) << i;
-    nameless = nameless || !c.markers[i];
-  }
+  for (const Marker& m : c.markers) nameless = nameless || !m;
   for (bool autoName : {false, true}) {
     SCOPED_TRACE(autoName);
     const char* refusal = !autoName && nameless ? "Parametername erwartet" : c.unclosed;
     try {
       const TRewrittenSql rewritten = RewriteMarkers(c.text, autoName);
       EXPECT_EQ(refusal, nullptr);
-      EXPECT_EQ(rewritten.ServerText, queryText);
-      ASSERT_EQ(rewritten.Names.size(), queryNames.size());
+      EXPECT_EQ(rewritten.ServerText, c.marked);
+      ASSERT_EQ(rewritten.Names.size(), c.markers.size());
       int generated = 0;
-      for (size_t i = 0; i < queryNames.size(); ++i) {
+      for (size_t i = 0; i < c.markers.size(); ++i) {
         const std::string expected = c.markers[i] ? *c.markers[i] : "IBXParam" + std::to_string(generated++);
         EXPECT_EQ(rewritten.Names[i], expected) << i;
       }
     } catch (const EIBClientError& e) {
       ASSERT_NE(refusal, nullptr) << e.Message();
       EXPECT_EQ(e.SqlCode(), 55);
+      EXPECT_EQ(e.EngineCode(), 0);
       EXPECT_EQ(e.Message(), std::string("Fehler bei der SQL-Auswertung:\r\n\r\n") + refusal);
     }
   }
@@ -126,89 +121,6 @@ TEST_P(ReadMarkersTest, QueryAndStatementReadAlike) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadMarkersTest, testing::ValuesIn(kReadCases),
                          [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
-
-struct RewriteCase {
-  const char* label;
-  std::string text;
-  bool autoName;
-  std::string serverText;
-  std::vector<std::string> names;
-};
-
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.label; }
-
-class RewriteMarkersTest : public testing::TestWithParam<RewriteCase> {};
-
-TEST_P(RewriteMarkersTest, ServerTextAndNames) {
-  const RewriteCase& c = GetParam();
-  const TRewrittenSql out = RewriteMarkers(c.text, c.autoName);
-  EXPECT_EQ(out.ServerText, c.serverText);
-  EXPECT_EQ(out.Names, c.names);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RewriteMarkersTest,
-    testing::Values(
-        RewriteCase{"insert_two_markers", "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)\r\n", false,
-                    "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (?, ?)\r\n", {"Id", "WId"}},
-        RewriteCase{"colon_in_string", "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n", false,
-                    "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n", {}},
-        RewriteCase{"doubled_quote_in_string", "SELECT 1 FROM T WHERE N='it''s :x' AND M=:y\r\n", false,
-                    "SELECT 1 FROM T WHERE N='it''s :x' AND M=?\r\n", {"y"}},
-        RewriteCase{"colon_in_quoted_identifier", "SELECT \"A:B\" FROM T\r\n", false, "SELECT \"A:B\" FROM T\r\n", {}},
-        RewriteCase{"markers_in_comment", "SELECT /* :x ? */ ID FROM T WHERE A = :y\r\n", false,
-                    "SELECT /* :x ? */ ID FROM T WHERE A = ?\r\n", {"y"}},
-        RewriteCase{"comment_closed_before_star", "SELECT /* c */* FROM T WHERE A=:a\r\n", false,
-                    "SELECT /* c */* FROM T WHERE A=?\r\n", {"a"}},
-        RewriteCase{"quoted_name", "UPDATE T SET A = :\"my name\" WHERE B = 1\r\n", false,
-                    "UPDATE T SET A = ? WHERE B = 1\r\n", {"my name"}},
-        RewriteCase{"name_used_twice", "SELECT 1 FROM T WHERE A = :X OR B = :X\r\n", false,
-                    "SELECT 1 FROM T WHERE A = ? OR B = ?\r\n", {"X", "X"}},
-        RewriteCase{"name_characters", "SELECT 1 FROM T WHERE A=:P$1_a,\r\n", false, "SELECT 1 FROM T WHERE A=?,\r\n",
-                    {"P$1_a"}},
-        RewriteCase{"tab_ends_name", "SELECT 1 FROM T WHERE A = :X\tAND B = 2\r\n", false,
-                    "SELECT 1 FROM T WHERE A = ?\tAND B = 2\r\n", {"X"}},
-        RewriteCase{"equals_ends_name", "SELECT 1 FROM T WHERE :X=A\r\n", false, "SELECT 1 FROM T WHERE ?=A\r\n", {"X"}},
-        RewriteCase{"question_marks_named", "INSERT INTO T VALUES (?, ?)\r\n", true, "INSERT INTO T VALUES (?, ?)\r\n",
-                    {"IBXParam0", "IBXParam1"}},
-        RewriteCase{"double_colon_is_one_colon", "SELECT A::B FROM T\r\n", false, "SELECT A:B FROM T\r\n", {}},
-        RewriteCase{"colon_blank_auto_named", "SELECT 1 FROM T WHERE A = : AND B = :b\r\n", true,
-                    "SELECT 1 FROM T WHERE A = ? AND B = ?\r\n", {"IBXParam0", "b"}},
-        RewriteCase{"several_lines", "SELECT ID\r\nFROM T\r\nWHERE A = :a\r\n", false,
-                    "SELECT ID\r\nFROM T\r\nWHERE A = ?\r\n", {"a"}}),
-    [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.label); });
-
-struct ParseErrorCase {
-  const char* label;
-  std::string text;
-  const char* detail;
-};
-
-void PrintTo(const ParseErrorCase& c, std::ostream* os) { *os << c.label; }
-
-class RewriteMarkersErrorTest : public testing::TestWithParam<ParseErrorCase> {};
-
-TEST_P(RewriteMarkersErrorTest, RaisesClientError55WithDetail) {
-  const ParseErrorCase& c = GetParam();
-  try {
-    RewriteMarkers(c.text, false);
-    FAIL() << "no error for " << c.text;
-  } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.SqlCode(), 55);
-    EXPECT_EQ(e.EngineCode(), 0);
-    EXPECT_EQ(e.Message(), std::string("Fehler bei der SQL-Auswertung:\r\n\r\n") + c.detail);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RewriteMarkersErrorTest,
-    testing::Values(ParseErrorCase{"colon_blank", "SELECT 1 FROM T WHERE A = : AND B = 1\r\n", "Parametername erwartet"},
-                    ParseErrorCase{"question_mark", "INSERT INTO T VALUES (?)\r\n", "Parametername erwartet"},
-                    ParseErrorCase{"open_comment", "SELECT 1 /* no end\r\n", "EOF im Kommentar gefunden"},
-                    ParseErrorCase{"open_string", "SELECT 'no end\r\n", "EOF im String gefunden"},
-                    ParseErrorCase{"open_quoted_name", "SELECT 1 FROM T WHERE A = :\"no end\r\n",
-                                   "EOF im String gefunden"}),
-    [](const testing::TestParamInfo<ParseErrorCase>& info) { return std::string(info.param.label); });
 
 TEST(RewriteMarkersTest, GeneratedNamesCountPerText) {
   // Each rewrite starts its own numbering.

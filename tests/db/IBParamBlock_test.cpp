@@ -31,10 +31,13 @@ struct BlockCase {
   std::string bytes;
 };
 
+// Not a client error: the integer conversion error (EConvertError).
+constexpr int kConversionError = 0;
+
 struct ErrorCase {
   const char* what;
   std::vector<std::string> lines;
-  int clientError;  // 0: the integer conversion error
+  int clientError;  // a TClientErrorCode, or kConversionError
   std::string message;
 };
 
@@ -54,7 +57,7 @@ void ExpectError(const ErrorCase& c, Build build) {
     EXPECT_EQ(e.SqlCode(), c.clientError);
     EXPECT_EQ(e.Message(), c.message);
   } catch (const EConvertError& e) {
-    EXPECT_EQ(c.clientError, 0);
+    EXPECT_EQ(c.clientError, kConversionError);
     EXPECT_EQ(e.Message(), c.message);
   }
 }
@@ -103,15 +106,15 @@ TEST(DatabaseParamBlock, Bytes) {
 
 TEST(DatabaseParamBlock, RefusedLines) {
   const ErrorCase cases[] = {
-      {"a leading blank makes the name unknown", {"user_name=QOR", " user_name=QOR"}, 114,
+      {"a leading blank makes the name unknown", {"user_name=QOR", " user_name=QOR"}, ceDPBConstantUnknown,
        "DPB-Konstante ( user_name) ist unbekannt."},
-      {"unknown names are reported as written", {"Foo_Bar=1"}, 114, "DPB-Konstante (Foo_Bar) ist unbekannt."},
-      {"known but not supported", {"page_size=4096"}, 11, "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
-      {"known but not supported, with prefix and capitals", {"ISC_DPB_NUM_BUFFERS=1", "isc_dpb_Page_Size=1"}, 11,
+      {"unknown names are reported as written", {"Foo_Bar=1"}, ceDPBConstantUnknown, "DPB-Konstante (Foo_Bar) ist unbekannt."},
+      {"known but not supported", {"page_size=4096"}, ceDPBConstantNotSupported, "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
+      {"known but not supported, with prefix and capitals", {"ISC_DPB_NUM_BUFFERS=1", "isc_dpb_Page_Size=1"}, ceDPBConstantNotSupported,
        "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
-      {"a number that is not one", {"num_buffers=abc"}, 0, "'abc' ist kein gültiger Integerwert"},
-      {"an empty number", {"sweep_interval="}, 0, "'' ist kein gültiger Integerwert"},
-      {"a number beyond 32 bits", {"sweep_interval=4294967296"}, 0,
+      {"a number that is not one", {"num_buffers=abc"}, kConversionError, "'abc' ist kein gültiger Integerwert"},
+      {"an empty number", {"sweep_interval="}, kConversionError, "'' ist kein gültiger Integerwert"},
+      {"a number beyond 32 bits", {"sweep_interval=4294967296"}, kConversionError,
        "'4294967296' ist kein gültiger Integerwert"},
       {"a text over 255 bytes", {"user_name=" + std::string(256, 'x')}, ceParamValueTooLong,
        "Der Wert des Parameters user_name ist länger als 255 Bytes."},
@@ -155,12 +158,12 @@ TEST(TransactionParamBlock, Bytes) {
 
 TEST(TransactionParamBlock, RefusedLines) {
   const ErrorCase cases[] = {
-      {"autocommit", {"autocommit"}, 13, "TPB-Konstante (isc_tpb_autocommit) ist nicht unterstützt."},
-      {"the other unsupported names", {"isc_tpb_no_auto_undo"}, 13,
+      {"autocommit", {"autocommit"}, ceTPBConstantNotSupported, "TPB-Konstante (isc_tpb_autocommit) ist nicht unterstützt."},
+      {"the other unsupported names", {"isc_tpb_no_auto_undo"}, ceTPBConstantNotSupported,
        "TPB-Konstante (isc_tpb_no_auto_undo) ist nicht unterstützt."},
-      {"an unknown name", {"read", "foo=1"}, 115, "TPB-Konstante (foo) ist unbekannt."},
-      {"an unknown flag: no text before =", {"foo"}, 115, "TPB-Konstante () ist unbekannt."},
-      {"a leading blank", {" nowait"}, 115, "TPB-Konstante () ist unbekannt."},
+      {"an unknown name", {"read", "foo=1"}, ceTPBConstantUnknown, "TPB-Konstante (foo) ist unbekannt."},
+      {"an unknown flag: no text before =", {"foo"}, ceTPBConstantUnknown, "TPB-Konstante () ist unbekannt."},
+      {"a leading blank", {" nowait"}, ceTPBConstantUnknown, "TPB-Konstante () ist unbekannt."},
       {"a lock table name over 255 bytes", {"lock_read=" + std::string(256, 'T')}, ceParamValueTooLong,
        "Der Wert des Parameters lock_read ist länger als 255 Bytes."},
   };

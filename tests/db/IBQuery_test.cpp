@@ -1,6 +1,5 @@
-// The query's reading of parameter markers (ParseParams), the parameter list built from it,
-// and the rule that it finds the same markers in the same order as the statement's rewrite,
-// since values go to the statement by position.
+// The query's reading of parameter markers (ParseParams) and the parameter list built from
+// it; values go to the statement by position, so the query hands on the statement's reading.
 #include "db/IBQuery.h"
 
 #include "db/IBMarkers.h"
@@ -12,83 +11,22 @@
 
 namespace {
 
-struct ParseCase {
-  const char* label;
-  std::string text;
-  std::string marked;
+// ParseParams hands on the one reading of the markers (IBMarkers_test holds its table): the
+// marked text, and the names in marker order, "" for a marker without one.
+TEST(ParseParamsTest, GivesTheMarkedTextAndTheNamesInOrder) {
   std::vector<std::string> names;
-};
-
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
-
-class ParseParamsTest : public testing::TestWithParam<ParseCase> {};
-
-TEST_P(ParseParamsTest, MarkedTextAndNames) {
-  const ParseCase& c = GetParam();
-  std::vector<std::string> names;
-  EXPECT_EQ(ParseParams(c.text, &names), c.marked);
-  EXPECT_EQ(names, c.names);
+  EXPECT_EQ(ParseParams("VALUES (?, :a, :\"b c\") WHERE :a = 'x:y'\r\n", &names),
+            "VALUES (?, ?, ?) WHERE ? = 'x:y'\r\n");
+  EXPECT_EQ(names, (std::vector<std::string>{"", "a", "b c", "a"}));
+  EXPECT_EQ(ParseParams("A = :x", nullptr), "A = ?");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseParamsTest,
-    testing::Values(
-        ParseCase{"insert_two_markers", "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)\r\n",
-                  "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (?, ?)\r\n", {"Id", "WId"}},
-        ParseCase{"colon_in_string", "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n",
-                  "SELECT ID FROM WOERTER WHERE NAME='Uhr:zeit'\r\n", {}},
-        // Only the quote that opened a string closes it; a back quote is no quote at all.
-        ParseCase{"double_quote_inside_single_quotes", "SELECT 'a\" :x' FROM T WHERE B = :y\r\n",
-                  "SELECT 'a\" :x' FROM T WHERE B = ?\r\n", {"y"}},
-        ParseCase{"back_quotes_are_no_quotes", "SELECT `a:b` FROM T\r\n", "SELECT `a?` FROM T\r\n", {"b"}},
-        ParseCase{"apostrophe_in_comment", "SELECT /* it's */ 1 FROM T WHERE A = :a\r\n",
-                  "SELECT /* it's */ 1 FROM T WHERE A = ?\r\n", {"a"}},
-        ParseCase{"line_comment", "SELECT 1 -- :x\r\nFROM T WHERE A = :a\r\n",
-                  "SELECT 1 -- :x\r\nFROM T WHERE A = ?\r\n", {"a"}},
-        ParseCase{"double_colon_is_one_colon", "SELECT A::B FROM T\r\n", "SELECT A:B FROM T\r\n", {}},
-        ParseCase{"name_used_twice", "WHERE A = :X OR B = :X\r\n", "WHERE A = ? OR B = ?\r\n", {"X", "X"}},
-        ParseCase{"tab_ends_name", "WHERE A = :X\tAND B = 1\r\n", "WHERE A = ?\tAND B = 1\r\n", {"X"}},
-        ParseCase{"equals_ends_name", "WHERE :X=A AND B = 1\r\n", "WHERE ?=A AND B = 1\r\n", {"X"}},
-        ParseCase{"question_mark_is_nameless", "VALUES (?, :a)\r\n", "VALUES (?, ?)\r\n", {"", "a"}},
-        ParseCase{"quoted_name_keeps_blank", "WHERE A = :\"my name\" AND B = 1\r\n", "WHERE A = ? AND B = 1\r\n",
-                  {"my name"}},
-        ParseCase{"colon_blank_is_nameless", "WHERE A = : AND B = 1\r\n", "WHERE A = ? AND B = 1\r\n", {""}},
-        ParseCase{"name_at_end_of_text", "WHERE A = :last", "WHERE A = ?", {"last"}},
-        ParseCase{"delimiters_end_names", "VALUES (:a,:b);:c\r:d\n", "VALUES (?,?);?\r?\n", {"a", "b", "c", "d"}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.label); });
-
-// Ordinary texts (markers outside comments, a colon and a plain name) give both readers the
-// same marked text and the same names.
-TEST(ParseParamsTest, AgreesWithTheStatementRewriteOnOrdinaryTexts) {
-  const char* texts[] = {
-      "INSERT INTO SCHLUESSEL (KEYRUBRIKID, WORTID) Values (:Id, :WId)\r\n",
-      "INSERT INTO WOERTER (NAME, CRC1, CRC2, CRC3, CRC4, CRC5, CRC6) VALUES (:NAME, :CRC1, :CRC2, :CRC3, :CRC4, "
-      ":CRC5, :CRC6)\r\n",
-      "SELECT ID FROM WOERTER WHERE NAME='a:b' AND ID = :ID\r\n",
-      "SELECT ID FROM T WHERE A = :X OR B = :X\r\nORDER BY ID\r\n",
-      "UPDATE T SET A = :A, B = 'it''s' WHERE C = :C;\r\n",
-  };
-  for (const char* text : texts) {
-    std::vector<std::string> names;
-    const std::string marked = ParseParams(text, &names);
-    const TRewrittenSql rewritten = RewriteMarkers(text, false);
-    EXPECT_EQ(marked, rewritten.ServerText) << text;
-    EXPECT_EQ(names, rewritten.Names) << text;
-  }
-}
-
-// A tab or "=" after a name ends it for the query as for the statement, so the parameter is
-// found under its plain name.
-TEST(ParseParamsTest, TabAndEqualsEndANameForBothReaders) {
-  for (const char* text : {"WHERE A = :X\tAND B = 1\r\n", "WHERE :X=A\r\n"}) {
-    std::vector<std::string> names;
-    ParseParams(text, &names);
-    EXPECT_EQ(names, std::vector<std::string>{"X"});
-    EXPECT_EQ(RewriteMarkers(text, false).Names, std::vector<std::string>{"X"});
-  }
+// A tab or "=" after a name ends it, so the parameter is found under its plain name.
+TEST(ParseParamsTest, TabAndEqualsEndAName) {
   TIBQuery q;
-  q.SQL().Add("SELECT 1 FROM T WHERE :X=A");
+  q.SQL().Add("SELECT 1 FROM T WHERE :X=A AND B = :Y\tAND C = 1");
   EXPECT_EQ(q.ParamNamed("x")->Name(), "X");
+  EXPECT_EQ(q.ParamNamed("y")->Name(), "Y");
   EXPECT_THROW(q.ParamNamed("X=A"), EDatabaseError);
 }
 

@@ -9,6 +9,7 @@
 #include "db/IBErrorCodes.h"
 #include "db/IBIntf.h"
 #include "support/FbTestEnv.h"
+#include "support/Scoped.h"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,10 @@ TEST_F(Statements, CloseAndFreeTolerateAHandleThatIsGone) {
 TEST_F(Statements, PrepareExecuteAndFetchReachTheTraceHookOnlyWhenAsked) {
   std::vector<std::pair<TTraceFlag, std::string>> seen;
   SetTraceHook([&](TTraceFlag flag, const std::string& text) { seen.emplace_back(flag, text); });
+  scoped::OnExit noHook([this] {
+    SetTraceHook({});
+    db.SetTraceFlags(0);
+  });
   SetSql(q, "SELECT ID FROM WOERTER WHERE ID = :ID");
   q.ExecuteStatement();
   q.CloseStatement();
@@ -396,8 +401,6 @@ TEST_F(Statements, PrepareExecuteAndFetchReachTheTraceHookOnlyWhenAsked) {
   db.SetTraceFlags(TraceFlagBit(tfQPrepare) | TraceFlagBit(tfQExecute) | TraceFlagBit(tfQFetch));
   q.FreeStatement();
   q.ExecuteStatement();
-  SetTraceHook({});
-  db.SetTraceFlags(0);
   const std::string text = "SELECT ID FROM WOERTER WHERE ID = ?\r\n";
   ASSERT_EQ(seen.size(), 2u);  // no row, so no fetch is reported
   EXPECT_EQ(seen[0], std::make_pair(tfQPrepare, text));

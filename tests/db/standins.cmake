@@ -19,14 +19,15 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/standins/StandinPaths.h CONTENT
 #define QOR_STANDIN_NOFREE \"$<TARGET_FILE:qor_standin_nofree>\"
 #define QOR_STANDIN_BADINFO \"$<TARGET_FILE:qor_standin_badinfo>\"
 ")
-include_directories(${CMAKE_CURRENT_BINARY_DIR}/standins)
-# The test programs that load a stand-in: the binding's own, the service attach on an old
-# client, and the connection's failed dialect read. They are made after this file is read.
-function(qor_standin_dependencies)
-  foreach(test db_IBIntf_test db_IBServicesOldClient_test db_IBDatabase_server_test)
-    if(TARGET ${test})
-      add_dependencies(${test} qor_standin_v5 qor_standin_nofree qor_standin_badinfo)
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER CALL qor_standin_dependencies)
+# The test programs that load a stand-in (those that include StandinPaths.h: the binding's
+# own, the service attach on an old client, the connection's failed dialect read) need them
+# built first.
+file(GLOB qor_db_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(src ${qor_db_tests})
+  file(READ ${src} text)
+  if(text MATCHES "#include [<\"]StandinPaths\\.h[>\"]")
+    qor_test_target(test ${src})
+    target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/standins)
+    add_dependencies(${test} qor_standin_v5 qor_standin_nofree qor_standin_badinfo)
+  endif()
+endforeach()

@@ -1,13 +1,13 @@
-// Fuzz target for the two readers of parameter markers: the input is a statement text. The
-// query's reading (ParseParams) and the statement's rewrite (RewriteMarkers, with and without
-// generated names) must find the same markers in the same order: the same marked text, the
-// same names where a marker has one, a generated name where it has none. The statement may
-// refuse only with client error 55, and only for what the query's reading shows: a marker
-// without a name (when names are not generated) or a text that ends inside a comment or a
-// string. Anything else is a finding; the sanitizers catch the rest.
+// Fuzz target for the reading of parameter markers and the statement's rewrite of it: the
+// input is a statement text. The rewrite (RewriteMarkers, with and without generated names)
+// must send what the reading (ReadMarkers) found, in the same order: the same marked text,
+// the same names where a marker has one, a generated name where it has none. The statement
+// may refuse only with client error 55, and only for what the reading shows: a marker without
+// a name (when names are not generated) or a text that ends inside a comment or a string.
+// Anything else is a finding; the sanitizers catch the rest.
+#include "db/IBError.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBMarkers.h"
-#include "db/IBQuery.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace {
 
 const std::string kParseError = "Fehler bei der SQL-Auswertung:\r\n\r\n";
 
-// The refusal the statement owes the text, from the query's reading; empty when none.
+// The refusal the statement owes the text, from the reading; empty when none.
 std::string Refusal(bool nameless, bool autoName, const char* unclosed) {
   if (nameless && !autoName) return kParseError + "Parametername erwartet";
   return unclosed ? kParseError + unclosed : std::string();
@@ -30,16 +30,10 @@ std::string Refusal(bool nameless, bool autoName, const char* unclosed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> names;
-  const std::string marked = ParseParams(text, &names);
   const TMarkedSql read = ReadMarkers(text);
-  if (read.Text != marked || read.Markers.size() != names.size()) std::abort();
-
+  const std::string& marked = read.Text;
   bool nameless = false;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (read.Markers[i].Name != names[i]) std::abort();
-    nameless = nameless || !read.Markers[i].Named;
-  }
+  for (const TSqlMarker& marker : read.Markers) nameless = nameless || !marker.Named;
   // A marker becomes one "?" and "::" one ":": the marked text is never longer.
   if (marked.size() > text.size()) std::abort();
 
@@ -48,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       const TRewrittenSql rewritten = RewriteMarkers(text, autoName);
       if (!refusal.empty()) std::abort();
-      if (rewritten.ServerText != marked || rewritten.Names.size() != names.size()) std::abort();
+      if (rewritten.ServerText != marked || rewritten.Names.size() != read.Markers.size()) std::abort();
       int generated = 0;
-      for (size_t i = 0; i < names.size(); ++i) {
+      for (size_t i = 0; i < read.Markers.size(); ++i) {
         const std::string expected =
-            read.Markers[i].Named ? names[i] : "IBXParam" + std::to_string(generated++);
+            read.Markers[i].Named ? read.Markers[i].Name : "IBXParam" + std::to_string(generated++);
         if (rewritten.Names[i] != expected) std::abort();
       }
     } catch (const EIBClientError& e) {

@@ -1,4 +1,4 @@
 # The key tests check WordCrc against zlib's crc32, an independent implementation.
 find_package(ZLIB REQUIRED)
-# The test targets are made after this file is read, hence the deferred call.
-cmake_language(DEFER CALL target_link_libraries keywords_uhilf_test PRIVATE ZLIB::ZLIB)
+qor_test_target(qor_uhilf_test ${CMAKE_CURRENT_LIST_DIR}/uhilf_test.cpp)
+target_link_libraries(${qor_uhilf_test} PRIVATE ZLIB::ZLIB)

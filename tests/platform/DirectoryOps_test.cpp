@@ -20,22 +20,6 @@ using filetest::TempTree;
 
 namespace {
 
-TEST(InOutErrorText, GivesTheOperatorsTexts) {
-  const std::pair<int, const char*> cases[] = {
-      {ENOENT, "Datei nicht gefunden"},       {ENOTDIR, "Ungültiger Dateiname"},
-      {ENAMETOOLONG, "Ungültiger Dateiname"}, {EMFILE, "Zu viele geöffnete Dateien"},
-      {EACCES, "Dateizugriff verweigert"},    {EPERM, "Dateizugriff verweigert"},
-      {EIO, "E/A-Fehler 5"},                  {EROFS, "E/A-Fehler 30"},
-  };
-  for (auto [err, text] : cases) {
-    SCOPED_TRACE(err);
-    EXPECT_EQ(platform::InOutErrorText(err), text);
-    platform::EInOutError error(err);
-    EXPECT_STREQ(error.what(), text);
-    EXPECT_EQ(error.ErrorCode, err);
-  }
-}
-
 TEST(SetCurrentDirectory, RefusalRaisesAndStaysPut) {
   TempTree tree;
   tree.MakeDirs("a");

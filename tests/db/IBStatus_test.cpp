@@ -1,8 +1,8 @@
-// Errors: server error texts composed from a status vector through the real client
-// library's message reader, the client error table, printf-like filling, StatusHasCode.
-#include "db/IBErrorCodes.h"
+// Server errors: texts composed from a status vector through the real client library's
+// message reader, the message options, the search for a code in the vector.
+#include "db/IBStatus.h"
+
 #include "db/IBIntf.h"
-#include "db/IBUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -132,69 +132,6 @@ TEST(ServerError, OptionsShowSqlCodeAndIgnoreShowSqlMessage) {
     EXPECT_EQ(e.Message(), c.text);
     EXPECT_EQ(e.SqlCode(), -902);
   }
-}
-
-TEST(ClientError, RowsAreRaisedWordForWordWithTheirNumber) {
-  struct Case {
-    int code;
-    std::initializer_list<FormatArg> args;
-    const char* text;
-  };
-  const Case cases[] = {
-      {17, {}, "Der Name der Datenbank fehlt."},
-      {0, {}, "Unbekannter Fehler."},
-      {3, {"isc_service_attach"},
-       "isc_service_attach ist eine Funktion von InterBase 6. Um diese Funktionalität zu nutzen, müssen Sie auf IB6 updaten"},
-      {11, {"page_size"}, "DPB-Konstante (isc_dpb_page_size) wird nicht unterstützt."},
-      {13, {"autocommit"}, "TPB-Konstante (isc_tpb_autocommit) ist nicht unterstützt."},
-      {15, {}, "Operation kann nicht durchgeführt werden -- DB ist nicht offen."},
-      {16, {}, "Operation kann nicht durchgeführt werden -- DB ist im Moment geöffnet."},
-      {20, {}, "Werte für Zeitüberschreitung dürfen nicht negativ sein."},
-      {26, {}, "XSQLDA-Index außerhalb des gültigen Bereichs."},
-      {35, {452}, "Unbekannter SQL-Datentyp (452)."},
-      {46, {"WORT"}, "Feld \"WORT\" konnte nicht gefunden werden."},
-      {55, {"Zeile 1"}, "Fehler bei der SQL-Auswertung:\r\n\r\nZeile 1"},
-      {62, {}, "Eine gemeinsame Transaktion kann nicht beendet werden, außer es wird erzwungen und ist gleich der TimeOutAction der Transaktion."},
-      {96, {}, "Generisches ServiceStart ist hier nicht anwendbar: Verwenden Sie spezifische Prozeduren, um die Konfigurationsparameter zu setzen."},
-      {114, {" user_name"}, "DPB-Konstante ( user_name) ist unbekannt."},
-      {115, {"foo"}, "TPB-Konstante (foo) ist unbekannt."},
-      {117, {"WORT"}, "Größenfehler - Feld WORT ist zu klein für die Daten"},
-      {119, {90, 80}, "Versuch, String mit der Länge 90 in einem Feld zu speichern, das nur 80 aufnehmen kann"},
-      // Only the low seven bits of the number count.
-      {128 + 17, {}, "Der Name der Datenbank fehlt."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    try {
-      RaiseClientError(c.code, c.args);
-      ADD_FAILURE() << "no exception";
-    } catch (const EIBClientError& e) {
-      EXPECT_EQ(e.Message(), c.text);
-      EXPECT_STREQ(e.what(), c.text);
-      EXPECT_EQ(e.SqlCode(), c.code & 0x7F);
-      EXPECT_EQ(e.EngineCode(), 0);
-    }
-  }
-}
-
-TEST(ClientError, ReservedRowsStayEmptyAndTheFamilyIsOne) {
-  for (int code : {2, 6, 9, 12, 14, 22, 23, 27, 29, 34, 36, 37, 39, 41, 43, 45, 49, 56, 61, 63, 64, 68, 73, 75,
-                   86, 97, 113, 118})
-    EXPECT_STREQ(ClientErrorTemplate(code), "") << code;
-  try {
-    RaiseClientError(ceDatabaseNameMissing);
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(dynamic_cast<const EIBError*>(&e), nullptr);
-    EXPECT_NE(dynamic_cast<const Exception*>(&e), nullptr);
-  }
-}
-
-TEST(FormatText, FillsPlaceholdersAndLeavesMissingOnes) {
-  EXPECT_EQ(FormatText("%s=%d", {"a", -42}), "a=-42");
-  EXPECT_EQ(FormatText("handle %.8x", {0x1F2}), "handle 000001f2");
-  EXPECT_EQ(FormatText("100%% %s", {7}), "100% 7");
-  EXPECT_EQ(FormatText("%s and %s", {"one"}), "one and %s");
-  EXPECT_EQ(FormatText("%d", {"text"}), "text");
 }
 
 TEST(StatusHasCode, WalksTheTaggedWords) {
