@@ -1,4 +1,5 @@
-// The operator's sentences for server failures, chosen by the failure's Firebird error codes.
+// The operator's sentences for server failures, chosen by the kind of failure the client layer
+// reads from the Firebird error codes, and by what the failing step knows.
 //
 // Over the network the server sends an operating-system error only as text, so a file it
 // cannot open reads the same whether the file is missing or closed to it. The step knows
@@ -44,6 +45,14 @@ std::string ServerUnreachable(const TFailureContext& c) {
          kClickAgain;
 }
 
+// The connection stands, but the server does not take it up within the run's wait (or
+// refuses it): named as typed, since the operator must check that very address.
+std::string ServerSilent(const TFailureContext& c) {
+  return "Der Firebird-Server „" + (c.server.empty() ? std::string("localhost") : c.server) +
+         "“ antwortet nicht: Prüfen Sie, ob Adresse und Port stimmen, ob eine Firewall die Verbindung "
+         "sperrt und ob der Firebird-Server dort läuft, und " + kClickAgain;
+}
+
 std::string ConnectionLost(const TFailureContext& c) {
   return "Die Verbindung " + ServerAfter("zum", c) +
          " ist während des Setups abgebrochen: Prüfen Sie, ob der Server läuft, und " + kClickAgain +
@@ -74,21 +83,33 @@ std::string ServerCannotCreate(const TFailureContext& c) {
 }
 
 std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c) {
-  if (codes.HasEngine({isc_login}))
-    return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
-  if (codes.HasEngine({isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
-                       isc_att_shutdown, isc_shutdown}))
-    return ConnectionLost(c);
-  if (codes.HasEngine({isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
-                       isc_net_event_connect_err, isc_net_event_listen_err}))
-    return ServerUnreachable(c);
-  if (codes.HasEngine({isc_io_write_err, isc_gbak_disk_space_ex})) return NoSpaceLeft(c);
-  if (!c.opening) return {};
-  // A file the server may open but not change (read-only), or one closed to it. Only an
-  // open can say so: later, the same codes concern rights on objects inside the database.
-  if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
-  if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
+  switch (ClassifyFailure(codes)) {
+    case TFailureKind::LoginRefused:
+      return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
+    case TFailureKind::ServerSilent:
+      return ServerSilent(c);
+    case TFailureKind::ConnectionLost:
+      return ConnectionLost(c);
+    case TFailureKind::ServerUnreachable:
+      return ServerUnreachable(c);
+    case TFailureKind::DiskFull:
+      return NoSpaceLeft(c);
+    case TFailureKind::FileCannotBeOpened:
+      // A file the server may open but not change (read-only), or one closed to it. Only an
+      // open can say so: later, the same codes concern rights on objects inside the database.
+      if (!c.opening) return {};
+      if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
+      if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
+      return {};
+    case TFailureKind::Other:
+      break;
+  }
   return {};
+}
+
+std::string StoppedByTermination() {
+  return "Das Setup wurde abgebrochen, weil das Programm beendet wird. Was schon erledigt ist, bleibt "
+         "erhalten; ein neuer Lauf setzt das Setup fort.";
 }
 
 std::string WithFinalFullStop(const std::string& message) {

@@ -30,6 +30,13 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
 // error's text alone.
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context);
 
+// How long a run waits for a server to take up a connection, in seconds: a server that does
+// not answer gets its sentence well within 20 s.
+constexpr int kServerAnswerSeconds = 15;
+
+// The line of a run stopped by a termination request (kill, Ctrl-C, logout).
+std::string StoppedByTermination();
+
 // A message as the operator reads it: a "." is added when it is not empty and its last
 // character's code is above that of ".".
 std::string WithFinalFullStop(const std::string& message);

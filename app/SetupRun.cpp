@@ -120,6 +120,7 @@ void UseLocalServer(TIBCustomService& service) {
   service.SetProtocol(TProtocol::TCP);
   service.SetLoginPrompt(false);
   service.SetTraceFlags(0);
+  service.SetConnectTimeout(kServerAnswerSeconds);
 }
 
 void SetAdministratorLogin(TStringList& params, const std::string& name, const std::string& password) {
@@ -132,6 +133,7 @@ void SetAdministratorLogin(TStringList& params, const std::string& name, const s
 
 TSetupRun::TSetupRun(TIBSecurityService& users, TIBRestoreService& restore, TCatalogue& catalogue)
     : users_(users), restore_(restore), catalogue_(catalogue) {
+  catalogue_.dhaupt().SetConnectTimeout(kServerAnswerSeconds);
   VerifyDatabase = [this](const TDatabaseLocation& l, const TSetupInput& i) { VerifyOnServer(l, i); };
   ServerSteps = [this](const TDatabaseLocation& l, const TSetupInput& i) { RunServerSteps(l, i); };
   ExamineFoundDatabase = [](const TDatabaseLocation& l, const TSetupInput& i) {
@@ -146,8 +148,7 @@ void TSetupRun::Step(const std::string& line) const {
 
 void TSetupRun::StopIfRequested() const {
   if (StopRequested && StopRequested())
-    throw ESetupError("Das Setup wurde abgebrochen, weil das Programm beendet wird. Was schon erledigt ist, "
-                      "bleibt erhalten; ein neuer Lauf setzt das Setup fort.");
+    throw ESetupError(StoppedByTermination());
 }
 
 bool TSetupRun::StateFileWritable() const {
@@ -256,6 +257,7 @@ void TSetupRun::VerifyOnServer(const TDatabaseLocation& location, const TSetupIn
 void TSetupRun::AttachAsAdministrator(const TDatabaseLocation& location, const TSetupInput& input) {
   TIBDatabase probe;
   probe.SetLoginPrompt(false);
+  probe.SetConnectTimeout(kServerAnswerSeconds);
   SetAdministratorLogin(probe.Params(), input.adminName, input.adminPassword);
   probe.SetDatabaseName(location.AttachName());
   probe.SetConnected(true);

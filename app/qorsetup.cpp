@@ -3,23 +3,45 @@
 // same setup run without a window or a display (Unattended).
 #include <QTimer>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/SetupMessages.h"
 #include "app/Startup.h"
 #include "app/Unattended.h"
 #include "app/dmain.h"
+#include "db/IBCallWatch.h"
 #include "platform/Executable.h"
 #include "platform/Locale.h"
 #include "platform/Termination.h"
 
+namespace {
+
+// A run stops at its next call once a termination request arrives, and every call returns
+// within seconds; only a call stuck on a server that went silent does not. Past this grace
+// the process ends at once, as a stopped run would.
+constexpr std::chrono::seconds kTerminationGrace{3};
+
+// No call of this setup takes long on a working connection; one that does hangs on a link that
+// died without a word, which the client library would notice only when TCP gives up.
+constexpr std::chrono::seconds kLongestCall{30};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // Before anything loads the client library, which chains its own handlers behind these.
+  // Before any thread starts and before anything loads the client library: the signals are
+  // taken by a watcher thread, so the library's own handler never runs.
   const int wakeFd = platform::InstallTerminationHandlers();
 
   const TCommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  platform::EndAfterGrace(kTerminationGrace,
+                          line.mode == TCommandLine::Mode::Window ? std::string()
+                                                                  : WithFinalFullStop(StoppedByTermination()) + "\n",
+                          ueStepFailed);
+  SetCallTimeLimit(kLongestCall);
   if (line.mode != TCommandLine::Mode::Window) {
     platform::UseUtf8CharacterSet();
     return RunUnattended(line, platform::ExecutableFileName(), platform::ExecutableFolder(), std::cout, std::cerr);

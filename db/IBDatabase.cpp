@@ -130,6 +130,12 @@ void TIBDatabase::DoConnect() {
     paramsChanged_ = false;
   }
 
+  std::string timedBlock;
+  if (connectTimeout_ > 0) {
+    timedBlock = WithNumberItem(*block, isc_dpb_connect_timeout, connectTimeout_, MaxDatabaseParamBlockLength);
+    block = &timedBlock;
+  }
+
   const TClientApi& api = ClientApi();
   if (CallClient(api.isc_attach_database(StatusVector(), static_cast<short>(databaseName_.size()),
                                          databaseName_.c_str(), &handle_, static_cast<short>(block->size()),
@@ -214,6 +220,11 @@ void TIBDatabase::SetSQLDialect(int dialect) {
 void TIBDatabase::SetIdleTimer(int ms) {
   SetIdleInterval(timer_, ms);
   idleTimer_ = ms;
+}
+
+void TIBDatabase::SetConnectTimeout(int seconds) {
+  if (seconds < 0) RaiseClientError(ceTimeoutNegative);
+  connectTimeout_ = seconds;
 }
 
 void TIBDatabase::IdleTick() {

@@ -74,6 +74,11 @@ public:
   void SetDefaultTransaction(TIBTransaction* transaction);
   int IdleTimer() const { return idleTimer_; }
   void SetIdleTimer(int ms);
+  // How long, in seconds, an attach waits for the server to take up the connection; sent as
+  // connect_timeout after the Params lines. 0: the client library's own wait (180 s unless
+  // its configuration says otherwise). A negative value is client error 20.
+  int ConnectTimeout() const { return connectTimeout_; }
+  void SetConnectTimeout(int seconds);
   int SQLDialect() const { return sqlDialect_; }
   void SetSQLDialect(int dialect);
   int DBSQLDialect() const { return dbSqlDialect_; }
@@ -183,6 +188,7 @@ private:
   bool loginPrompt_ = true;
   TIBTransaction* defaultTransaction_ = nullptr;
   int idleTimer_ = 0;
+  int connectTimeout_ = 0;
   int sqlDialect_ = 3;
   int dbSqlDialect_ = 3;
   TTraceFlags traceFlags_ = 0;

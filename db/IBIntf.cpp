@@ -4,6 +4,7 @@
 // placeholders instead.
 #include "db/IBIntf.h"
 
+#include "db/IBCallWatch.h"
 #include "db/IBErrorCodes.h"
 #include "db/IBError.h"
 #include "platform/DynamicLibrary.h"
@@ -42,6 +43,14 @@ platform::DynamicLibrary& g_library = *new platform::DynamicLibrary;
 std::string g_selectedFile;
 std::recursive_mutex g_loadLock;
 
+// Marks a call as running for the call watch, on every way out.
+struct TCallMark {
+  TCallMark() { ClientCallStarted(); }
+  ~TCallMark() { ClientCallEnded(); }
+  TCallMark(const TCallMark&) = delete;
+  TCallMark& operator=(const TCallMark&) = delete;
+};
+
 template <std::size_t I, typename F>
 struct Thunk;
 
@@ -49,6 +58,7 @@ template <std::size_t I, typename R, typename... A>
 struct Thunk<I, R (*)(A...)> {
   static R Counted(A... args) {
     g_calls.fetch_add(1, std::memory_order_relaxed);
+    const TCallMark mark;
     return reinterpret_cast<R (*)(A...)>(g_resolved[I])(args...);
   }
   static R Placeholder(A...) { RaiseClientError(ceVersion6Function, {EntryNames[I]}); }

@@ -51,7 +51,8 @@ enum : int {
   dpbLicense = 18, dpbSysUserName = 19, dpbEncryptKey = 20, dpbActivateShadow = 21,
   dpbSweepInterval = 22, dpbDeleteShadow = 23, dpbForceWrite = 24, dpbBeginLog = 25,
   dpbQuitLog = 26, dpbNoReserve = 27, dpbUserName = 28, dpbPassword = 29, dpbPasswordEnc = 30,
-  dpbLcMessages = 47, dpbLcCtype = 48, dpbSqlRoleName = 60, dpbSqlDialect = 63,
+  dpbLcMessages = 47, dpbLcCtype = 48, dpbConnectTimeout = 57, dpbDummyPacketInterval = 58,
+  dpbSqlRoleName = 60, dpbSqlDialect = 63,
 };
 
 }  // namespace
@@ -117,6 +118,12 @@ void TParamBlockWriter::Int32Number(std::uint8_t code, std::int32_t number) {
   for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>((u >> (8 * i)) & 0xFF));
 }
 
+std::string WithNumberItem(std::string block, std::uint8_t code, std::int32_t number, std::size_t maxLength) {
+  TParamBlockWriter writer(std::move(block));
+  writer.Int32Number(code, number);
+  return writer.Take(maxLength);
+}
+
 std::string BuildDatabaseParamBlock(const TStringList& params) {
   TParamBlockWriter block(std::string(1, static_cast<char>(isc_dpb_version1)));
   for (const std::string& line : params.Lines()) {
@@ -149,7 +156,10 @@ std::string BuildDatabaseParamBlock(const TStringList& params) {
       case dpbSweep:
         block.ByteNumber(c, 2);
         break;
-      case dpbSweepInterval:
+      // The two waits of a connection over the network, in seconds: how long the client
+      // library waits for the server to take up the connection (its default is 180 s), and
+      // after how many idle seconds of a call it sends a keep-alive packet.
+      case dpbSweepInterval: case dpbConnectTimeout: case dpbDummyPacketInterval:
         block.Int32Number(c, ParseParamInteger(item.value));
         break;
       case dpbActivateShadow: case dpbDeleteShadow: case dpbBeginLog: case dpbQuitLog:

@@ -56,6 +56,11 @@ private:
   std::string bytes_;
 };
 
+// `block` with one more item: code, 4, the number's four bytes, least significant first. For
+// a wait that a component sets as a property rather than as one of its lines. Client error
+// 121 when the block then exceeds maxLength.
+std::string WithNumberItem(std::string block, std::uint8_t code, std::int32_t number, std::size_t maxLength);
+
 // The longest blocks the client library's length arguments can carry: isc_attach_database
 // takes a signed 16-bit length, isc_service_attach an unsigned one.
 constexpr std::size_t MaxDatabaseParamBlockLength = 32767;

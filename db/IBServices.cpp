@@ -13,30 +13,36 @@
 
 namespace {
 
+// How an accepted item is written: its value as text, no value (the item's presence is what
+// counts), or a 4-byte number.
+enum class TServiceParamKind { Refused, Text, Marker, Number };
+
 struct TServiceParamName {
   const char* name;
   std::uint8_t code;
-  bool accepted;
-  bool marker = false;  // sent without its value: the item's presence is what counts
+  TServiceParamKind kind;
 };
 
-// Only the login travels in this block; the other published names are known but refused.
-// "utf8_filename" marks every text of this connection, its start requests included, as
-// UTF-8, so that the client library converts nothing by the process's locale.
+// The login and the two waits of the connection travel in this block; the other published
+// names are known but refused. "utf8_filename" marks every text of this connection, its start
+// requests included, as UTF-8, so that the client library converts nothing by the process's
+// locale. "connect_timeout" bounds, in seconds, how long the client library waits for the
+// server to take up the connection (its own default is 180 s); "dummy_packet_interval" has it
+// send a keep-alive packet after that many idle seconds of a call.
 constexpr TServiceParamName ServiceParamNames[] = {
-    {"user_name", isc_spb_user_name, true},
-    {"utf8_filename", isc_spb_utf8_filename, true, true},
-    {"sys_user_name", isc_spb_sys_user_name, false},
-    {"sys_user_name_enc", isc_spb_sys_user_name_enc, false},
-    {"password", isc_spb_password, true},
-    {"password_enc", isc_spb_password_enc, false},
-    {"command_line", isc_spb_command_line, false},
-    {"db_name", isc_spb_dbname, false},
-    {"verbose", isc_spb_verbose, false},
-    {"options", isc_spb_options, false},
-    {"connect_timeout", isc_spb_connect_timeout, false},
-    {"dummy_packet_interval", isc_spb_dummy_packet_interval, false},
-    {"sql_role_name", isc_spb_sql_role_name, false},
+    {"user_name", isc_spb_user_name, TServiceParamKind::Text},
+    {"utf8_filename", isc_spb_utf8_filename, TServiceParamKind::Marker},
+    {"sys_user_name", isc_spb_sys_user_name, TServiceParamKind::Refused},
+    {"sys_user_name_enc", isc_spb_sys_user_name_enc, TServiceParamKind::Refused},
+    {"password", isc_spb_password, TServiceParamKind::Text},
+    {"password_enc", isc_spb_password_enc, TServiceParamKind::Refused},
+    {"command_line", isc_spb_command_line, TServiceParamKind::Refused},
+    {"db_name", isc_spb_dbname, TServiceParamKind::Refused},
+    {"verbose", isc_spb_verbose, TServiceParamKind::Refused},
+    {"options", isc_spb_options, TServiceParamKind::Refused},
+    {"connect_timeout", isc_spb_connect_timeout, TServiceParamKind::Number},
+    {"dummy_packet_interval", isc_spb_dummy_packet_interval, TServiceParamKind::Number},
+    {"sql_role_name", isc_spb_sql_role_name, TServiceParamKind::Refused},
 };
 
 constexpr std::size_t MaxLength16 = std::numeric_limits<unsigned short>::max();
@@ -63,8 +69,19 @@ std::string BuildServiceParamBlock(const TStringList& params) {
     const auto* entry = std::find_if(std::begin(ServiceParamNames), std::end(ServiceParamNames),
                                      [&](const TServiceParamName& n) { return item.key == n.name; });
     if (entry == std::end(ServiceParamNames)) RaiseClientError(ceSPBConstantUnknown);
-    if (!entry->accepted) RaiseClientError(ceSPBConstantNotSupported);
-    block.Text(entry->code, entry->marker ? std::string() : item.value, item.name);
+    switch (entry->kind) {
+      case TServiceParamKind::Refused:
+        RaiseClientError(ceSPBConstantNotSupported);
+      case TServiceParamKind::Text:
+        block.Text(entry->code, item.value, item.name);
+        break;
+      case TServiceParamKind::Marker:
+        block.Text(entry->code, {}, item.name);
+        break;
+      case TServiceParamKind::Number:
+        block.Int32Number(entry->code, ParseParamInteger(item.value));
+        break;
+    }
   }
   return block.Take(MaxServiceParamBlockLength);
 }
@@ -176,6 +193,11 @@ void TIBCustomService::Login() {
   params_.Assign(login);
 }
 
+void TIBCustomService::SetConnectTimeout(int seconds) {
+  if (seconds < 0) RaiseClientError(ceTimeoutNegative);
+  connectTimeout_ = seconds;
+}
+
 void TIBCustomService::Attach() {
   RequireDetached();
   if (serverName_.empty() && protocol_ != TProtocol::Local) RaiseClientError(ceServerNameMissing);
@@ -189,9 +211,13 @@ void TIBCustomService::Attach() {
   std::string name = ServiceName();
   // A longer name would go out cut short by the 16-bit length: another server's name.
   if (name.size() > MaxLength16) RaiseClientError(ceNameTooLong, {static_cast<long long>(MaxLength16)});
+  const std::string block =
+      connectTimeout_ > 0
+          ? WithNumberItem(paramBlock_, isc_spb_connect_timeout, connectTimeout_, MaxServiceParamBlockLength)
+          : paramBlock_;
   ISC_STATUS result = ClientApi().isc_service_attach(
       StatusVector(), static_cast<unsigned short>(name.size()), name.data(), &serviceHandle_,
-      static_cast<unsigned short>(paramBlock_.size()), paramBlock_.data());
+      static_cast<unsigned short>(block.size()), block.data());
   if (result > 0) FailServerCall();
   if (OnAttach) OnAttach(*this);
   Trace("Attach");

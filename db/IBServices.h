@@ -73,6 +73,12 @@ public:
   TTraceFlags TraceFlags() const { return traceFlags_; }
   void SetTraceFlags(TTraceFlags value) { traceFlags_ = value; }
 
+  // How long, in seconds, an attach waits for the server to take up the connection; sent as
+  // connect_timeout after the Params lines. 0: the client library's own wait (180 s unless
+  // its configuration says otherwise). A negative value is client error 20.
+  int ConnectTimeout() const { return connectTimeout_; }
+  void SetConnectTimeout(int seconds);
+
   std::function<void(TIBCustomService&)> OnAttach;
   // Gets a copy of Params; the copy, as the handler leaves it, becomes Params. Throwing
   // refuses the login.
@@ -127,6 +133,7 @@ private:
   TStringList params_;
   bool loginPrompt_ = true;
   TTraceFlags traceFlags_ = 0;
+  int connectTimeout_ = 0;
   bool paramsChanged_ = true;
   std::string paramBlock_;
   int bufferSize_ = 32000;

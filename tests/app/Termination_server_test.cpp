@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 #include "app/Application.h"
 #include "platform/Termination.h"
@@ -30,7 +31,8 @@ TEST_F(Termination, ClosesTheWindowAfterTheClientLibraryTookItsSignals) {
   ASSERT_TRUE(fmain->isVisible());
   ASSERT_FALSE(platform::TerminationRequested());
 
-  std::raise(SIGTERM);
+  // To the process, as kill and a logout send it: the signals are taken by a watcher thread.
+  ::kill(::getpid(), SIGTERM);
   QElapsedTimer waited;
   waited.start();
   while (fmain->isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

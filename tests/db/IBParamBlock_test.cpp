@@ -84,6 +84,10 @@ TEST(DatabaseParamBlock, Bytes) {
       {"sweep is always 2", {"sweep=whatever"}, Bytes({0x01, 0x0A, 0x01, 0x02})},
       {"sweep_interval: four bytes, least significant first", {"sweep_interval=20000", "sweep_interval=-1"},
        Bytes({0x01, 0x16, 0x04, 0x20, 0x4E, 0x00, 0x00, 0x16, 0x04, 0xFF, 0xFF, 0xFF, 0xFF})},
+      // Bytes as Firebird's ibase.h defines isc_dpb_connect_timeout (57) and
+      // isc_dpb_dummy_packet_interval (58), with 4-byte values as the client library reads them.
+      {"the connection's two waits: four bytes each", {"connect_timeout=15", "isc_dpb_dummy_packet_interval=300"},
+       Bytes({0x01, 0x39, 0x04, 0x0F, 0x00, 0x00, 0x00, 0x3A, 0x04, 0x2C, 0x01, 0x00, 0x00})},
       {"shadow and log switches ignore their values",
        {"activate_shadow=1", "delete_shadow=x", "begin_log=", "quit_log=9"},
        Bytes({0x01, 0x15, 0x01, 0x00, 0x17, 0x01, 0x00, 0x19, 0x01, 0x00, 0x1A, 0x01, 0x00})},

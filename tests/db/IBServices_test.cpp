@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"Utf8MarkerWithoutItsValue",
                   {"utf8_filename=", "user_name=S\xC3\xBC\xC3\x9F", "ISC_SPB_UTF8_FILENAME=x"},
                   Bytes({2, 2, 118, 0, 28, 5, 'S', 0xC3, 0xBC, 0xC3, 0x9F, 118, 0})},
+        // isc_spb_connect_timeout (57) and isc_spb_dummy_packet_interval (58) of ibase.h, with
+        // 4-byte values: the client library reads them from the block to bound its waits.
+        BlockCase{"WaitsAsFourByteNumbers",
+                  {"user_name=a", "connect_timeout=15", "ISC_SPB_DUMMY_PACKET_INTERVAL=300"},
+                  Bytes({2, 2, 28, 1, 'a', 57, 4, 15, 0, 0, 0, 58, 4, 0x2C, 0x01, 0, 0})},
         BlockCase{"DbNameRefused", {"db_name=x"}, "", ceSPBConstantNotSupported},
         BlockCase{"RoleRefused", {"user_name=a", "isc_spb_sql_role_name=r"}, "", ceSPBConstantNotSupported},
         BlockCase{"UnknownName", {"lc_ctype=WIN1252"}, "", ceSPBConstantUnknown},

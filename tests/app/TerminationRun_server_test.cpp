@@ -1,0 +1,160 @@
+// A termination request (SIGTERM, SIGINT, SIGHUP) that lands in the middle of a slow run: the
+// program runs unattended against the local server through a delaying proxy, and the signal
+// comes at different moments of the run. Each time the program must end by itself, with the
+// stop line and exit status 1, never by a signal (a crash, or a default action); the next
+// run, straight to the server, completes the setup.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/SetupMessages.h"
+#include "support/DelayProxy.h"
+#include "support/FbTestEnv.h"
+#include "tests/app/ProgramFolder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string RandomName() {
+  std::mt19937_64 rng{std::random_device{}()};
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
+  return s;
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Starts the program with the administrator's login in its environment, standard output and
+// standard error into `output`; returns its pid (0 when it could not start).
+pid_t Start(const std::vector<std::string>& argv, const fs::path& output) {
+  std::vector<std::string> env;
+  const std::vector<std::string> login = fbenv::AdminEnvironment();
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("ISC_USER=", 0) != 0 && entry.rfind("ISC_PASSWORD=", 0) != 0) env.push_back(entry);
+  }
+  env.insert(env.end(), login.begin(), login.end());
+  std::vector<char*> envp, args;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argCopy = argv;
+  for (std::string& a : argCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The wait status once the process ended; -1 when it was still running after `limit` (it is
+// killed then, so that nothing outlives the test).
+int WaitAtMost(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0) return -1;
+    if (Clock::now() >= until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A database the server makes in its own folder, dropped through the server at the end.
+class ServerDatabase {
+public:
+  ServerDatabase() : path_("/var/lib/firebird/3.0/data/qortest-termination-" + RandomName() + ".fdb") {}
+  ~ServerDatabase() { fbenv::Isql(fbenv::IsqlConnect(fbenv::LocalName(path_)) + "DROP DATABASE;\n"); }
+  ServerDatabase(const ServerDatabase&) = delete;
+  ServerDatabase& operator=(const ServerDatabase&) = delete;
+  const std::string& Path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+struct Landing {
+  int signal;
+  int afterMs;  // after the program started
+};
+
+TEST(TerminationRun, EveryRequestEndsTheRunCleanlyAndTheNextRunCompletes) {
+  fbtest::AppUser qor;  // QOR is given back as it was found
+  fbtest::TempDir dir;
+  apptest::CopyProgramFolder(dir.Path());
+  ServerDatabase database;
+  // 100 ms per turn: a run of any shape takes seconds, so each signal finds it under way.
+  fbenv::DelayProxy proxy({.roundTripMs = 100, .maxConnections = 200, .lifetime = std::chrono::seconds(240)});
+  const std::string program = (dir.Path() / "qorsetup").string();
+  const std::string throughProxy = "127.0.0.1/" + std::to_string(proxy.Port()) + ":" + database.Path();
+  const fs::path output = dir.Path() / "ausgabe.txt";
+
+  const Landing landings[] = {{SIGTERM, 400}, {SIGINT, 700}, {SIGHUP, 1000}, {SIGTERM, 1400},
+                              {SIGINT, 1900}, {SIGHUP, 2500}, {SIGTERM, 3200}, {SIGTERM, 4000}};
+  int stopped = 0;
+  bool completed = false;
+  for (const Landing& l : landings) {
+    SCOPED_TRACE(testing::Message() << "signal " << l.signal << " after " << l.afterMs << " ms");
+    const pid_t run = Start({program, "--unattended", "--database", throughProxy}, output);
+    ASSERT_NE(run, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(l.afterMs));
+    int early = 0;
+    if (::waitpid(run, &early, WNOHANG) == run) {
+      // It ended by itself: only a completed setup may do that.
+      ASSERT_TRUE(WIFEXITED(early) && WEXITSTATUS(early) == 0) << Slurp(output);
+      completed = true;
+      break;
+    }
+    ASSERT_EQ(::kill(run, l.signal), 0);
+    const int status = WaitAtMost(run, std::chrono::seconds(30));
+    const std::string text = Slurp(output);
+    ASSERT_NE(status, -1) << "still running 30 s after the signal:\n" << text;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << (WCOREDUMP(status) ? " (core)" : "")
+                                   << ":\n" << text;
+    if (WEXITSTATUS(status) == 0) {  // the setup was complete before the signal was heard
+      completed = true;
+      break;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_NE(text.find(WithFinalFullStop(StoppedByTermination()) + "\n"), std::string::npos) << text;
+    ++stopped;
+  }
+  EXPECT_GE(stopped, 4);
+
+  // Straight to the server now: the run takes up where the stopped ones left off.
+  const fbenv::RunResult last = apptest::RunWithLogin({program, "--unattended", "--database", fbenv::LocalName(database.Path())});
+  EXPECT_EQ(last.status, completed ? 3 : 0) << last.output;
+  EXPECT_EQ(apptest::CatalogueNodes(fbenv::LocalName(database.Path())), 68);
+}
+
+}  // namespace

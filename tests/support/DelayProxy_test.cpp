@@ -1,0 +1,157 @@
+// The delaying proxy against a small echo server of the test's own: every turn costs the
+// round-trip time, turns and bytes are counted as the server and client exchange them, a
+// frozen proxy keeps a connection open without an answer, and the limits hold.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/DelayProxy.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// Answers each chunk it reads with the same bytes, on one connection at a time, until closed.
+class EchoServer {
+public:
+  EchoServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(0);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd_, 8), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) ::send(c, buffer, n, MSG_NOSIGNAL);
+        ::close(c);
+      }
+    });
+  }
+  ~EchoServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+private:
+  int fd_ = -1, port_ = 0;
+  std::thread thread_;
+};
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in a = Loopback(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Waits up to `ms` for `size` bytes; returns what came.
+std::string Receive(int fd, std::size_t size, int ms) {
+  std::string got;
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (got.size() < size) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(DelayProxy, EveryTurnCostsTheRoundTripAndIsCounted) {
+  EchoServer echo;
+  for (int rtt : {0, 40}) {
+    SCOPED_TRACE(rtt);
+    fbenv::DelayProxy proxy({.targetPort = echo.Port(), .roundTripMs = rtt});
+    const int fd = Connect(proxy.Port());
+    ASSERT_GE(fd, 0);
+    const std::string messages[] = {"eins", "zwei zwei", "drei drei drei"};
+    std::size_t bytes = 0;
+    for (const std::string& m : messages) {
+      const auto t0 = Clock::now();
+      ASSERT_EQ(::send(fd, m.data(), m.size(), 0), static_cast<ssize_t>(m.size()));
+      EXPECT_EQ(Receive(fd, m.size(), 5000), m);
+      const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      EXPECT_GE(ms, rtt);
+      EXPECT_LT(ms, rtt + 30);
+      bytes += m.size();
+    }
+    ::close(fd);
+    const fbenv::DelayProxy::Counts c = proxy.Read();
+    EXPECT_EQ(c.turns, 3);
+    EXPECT_EQ(c.bytesToServer, static_cast<std::int64_t>(bytes));
+    EXPECT_EQ(c.bytesToClient, static_cast<std::int64_t>(bytes));
+    EXPECT_EQ(c.connections, 1);
+  }
+}
+
+TEST(DelayProxy, FrozenItAcceptsAndNeverAnswersUntilThawed) {
+  EchoServer echo;
+  fbenv::DelayProxy proxy({.targetPort = echo.Port()});
+  const int fd = Connect(proxy.Port());
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::send(fd, "a", 1, 0), 1);
+  ASSERT_EQ(Receive(fd, 1, 5000), "a");
+  proxy.Freeze(true);
+  ASSERT_EQ(::send(fd, "b", 1, 0), 1);
+  EXPECT_EQ(Receive(fd, 1, 300), "");
+  proxy.Freeze(false);
+  EXPECT_EQ(Receive(fd, 1, 5000), "b");
+  ::close(fd);
+
+  // Frozen from the start: the connection is taken and held, nothing comes back.
+  fbenv::DelayProxy silent({.targetPort = echo.Port(), .frozen = true});
+  const int held = Connect(silent.Port());
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::send(held, "c", 1, 0), 1);
+  EXPECT_EQ(Receive(held, 1, 300), "");
+  ::close(held);
+}
+
+TEST(DelayProxy, RefusesConnectionsBeyondItsLimitAndStopsAfterItsLifetime) {
+  EchoServer echo;
+  fbenv::DelayProxy proxy({.targetPort = echo.Port(), .maxConnections = 1, .lifetime = std::chrono::seconds(1)});
+  const int first = Connect(proxy.Port());
+  const int second = Connect(proxy.Port());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);  // the kernel completes the handshake; the proxy then closes it
+  EXPECT_EQ(Receive(second, 1, 2000), "");
+  ASSERT_EQ(::send(first, "x", 1, 0), 1);
+  EXPECT_EQ(Receive(first, 1, 2000), "x");
+  const auto t0 = Clock::now();
+  while (proxy.Running() && Clock::now() - t0 < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(proxy.Running());
+  EXPECT_EQ(Receive(first, 1, 1000), "");  // closed with the proxy
+  EXPECT_LT(Connect(proxy.Port()), 0);
+  ::close(first);
+  ::close(second);
+}
+
+}  // namespace
