@@ -65,6 +65,7 @@ std::unique_ptr<TIBDatabase> Connect(const TDatabaseLocation& location, const st
   database->SetLoginPrompt(false);
   database->SetIdleTimer(0);
   database->SetSQLDialect(1);
+  database->SetConnectTimeout(kServerAnswerSeconds);
   database->Params().Add("lc_ctype=WIN1252");
   SetAdministratorLogin(database->Params(), user, password);
   database->SetDatabaseName(location.AttachName());
@@ -107,7 +108,8 @@ std::string ForeignSentence(const std::string& typed, const std::vector<TSchemaG
          ". Wählen Sie einen anderen Namen, dann legt das Setup die Datenbank dort neu an.";
 }
 
-// Whether the server takes a connection within the bound; else why not, in German.
+// Whether the server takes a connection within the bound a run waits for its answer; else
+// why not, in German.
 bool ServerTakesConnections(const std::string& server, std::string& problem) {
   std::string host = server, port = "3050";
   if (const std::size_t slash = server.rfind('/'); slash != std::string::npos) {
@@ -116,14 +118,14 @@ bool ServerTakesConnections(const std::string& server, std::string& problem) {
   }
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   std::string detail;
-  switch (platform::ProbeTcp(host, port, kServerProbeMilliseconds, &detail)) {
+  switch (platform::ProbeTcp(host, port, kServerAnswerSeconds * 1000, &detail)) {
     case platform::ProbeResult::Taken: return true;
     case platform::ProbeResult::UnknownHost:
       problem = "Der Name „" + host + "“ ist nicht bekannt (" + detail + ").";
       break;
     case platform::ProbeResult::TimedOut:
       problem = "Der Firebird-Server " + host + " (Port " + port + ") antwortet nicht innerhalb von " +
-                std::to_string(kServerProbeMilliseconds / 1000) + " Sekunden.";
+                std::to_string(kServerAnswerSeconds) + " Sekunden.";
       break;
     case platform::ProbeResult::Refused:
       problem = "Der Firebird-Server " + host + " (Port " + port + ") nimmt keine Verbindung an.";

@@ -49,9 +49,6 @@ std::string CheckLine(const TCheckResult& result);
 // Walks the list of checks; `report` hears each result as it is made. True when none failed.
 bool RunChecks(const TCheckInput& input, const std::function<void(const TCheckResult&)>& report);
 
-// How long the check waits for the server to take a connection.
-inline constexpr int kServerProbeMilliseconds = 10000;
-
 // The setup's refusal of a database it found at the operator's name: the German sentence
 // names the database and what is wrong with it.
 class EDatabaseRefused : public Exception {
