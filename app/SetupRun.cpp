@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "app/Check.h"
 #include "app/IniFiles.h"
 #include "app/SetupMessages.h"
 #include "keywords/SeedTree.h"
@@ -135,6 +136,9 @@ TSetupRun::TSetupRun(TIBSecurityService& users, TIBRestoreService& restore, TCat
   catalogue_.dhaupt().SetConnectTimeout(kServerAnswerSeconds);
   VerifyDatabase = [this](const TDatabaseLocation& l, const TSetupInput& i) { VerifyOnServer(l, i); };
   ServerSteps = [this](const TDatabaseLocation& l, const TSetupInput& i) { RunServerSteps(l, i); };
+  ExamineFoundDatabase = [](const TDatabaseLocation& l, const TSetupInput& i) {
+    CheckExistingDatabase(l, i.adminName, i.adminPassword);
+  };
 }
 
 void TSetupRun::Step(const std::string& line) const {
@@ -177,6 +181,8 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
                       platform::SystemErrorText(lock.error()) + ".");
 
   const TDatabaseLocation location = LocateDatabase(input.database);
+  if (const std::string refused = ControlCharacterSentence(input.database); !refused.empty())
+    throw ESetupError(refused);
   if (location.kind == TDatabaseLocation::Kind::Invalid)
     throw ESetupError("„" + input.database +
                       "“ ist kein Datenbankname, unter dem das Setup eine Datenbank anlegen kann. Geben Sie einen "
@@ -206,9 +212,17 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   return TSetupResult::Done;
 }
 
+void TSetupRun::ExamineFound(const TDatabaseLocation& location, const TSetupInput& input) {
+  if (!ExamineFoundDatabase) return;
+  Explained(
+      AdminContext(location, input), [&] { ExamineFoundDatabase(location, input); },
+      "Der Firebird-Server kann die Datenbank „" + location.typed + "“ nicht öffnen.");
+}
+
 bool TSetupRun::PlaceLocally(const TDatabaseLocation& location, const TSetupInput& input) {
   const std::string& path = location.path;
   if (platform::FileExists(path)) {
+    ExamineFound(location, input);
     Step("Datenbank " + path + " ist schon vorhanden und wird verwendet.");
     return false;
   }
@@ -276,6 +290,7 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   } catch (const EIBError& e) {
     // Something is there already: used as it is, once the server has shown it can open it.
     if (DatabaseExists(e)) {
+      ExamineFound(location, input);
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
       return false;
     }
@@ -284,10 +299,13 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
       try {
         AttachAsAdministrator(location, input);
       } catch (const EIBError& open) {
+        if (const std::string refused = FoundFileRefusal(open, location.typed); !refused.empty())
+          throw ESetupError(refused + "\n" + open.Message());
         if (!open.Codes().HasEngine({isc_io_open_err}))
           throw ESetupError(ServerCannotOpen(context) + "\n" + open.Message());
         throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
       }
+      ExamineFound(location, input);
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
       return false;
     }

@@ -6,8 +6,9 @@
 //   2. the database is placed: a local path gets a copy of the template that only its owner
 //      and the server's user may open; a name with a server has that server restore the
 //      template's backup (told not to replace, it finds an existing database itself); a
-//      database that is already there is used as it is. With the keyword catalogue asked
-//      for, the template is the seeded one, which holds the catalogue already;
+//      database that is already there is used as it is, once it proved to be the archive's
+//      (Check). With the keyword catalogue asked for, the template is the seeded one, which
+//      holds the catalogue already;
 //   3. the server must open the database (as the administrator) before anything else
 //      happens; a copy it cannot open is removed again. A database the server restored
 //      itself needs no such check;
@@ -89,6 +90,9 @@ public:
   // the server opens the placed database (step 3), and the server steps (step 5).
   std::function<void(const TDatabaseLocation&, const TSetupInput&)> VerifyDatabase;
   std::function<void(const TDatabaseLocation&, const TSetupInput&)> ServerSteps;
+  // A database found at the name, before anything is recorded: opened as the administrator
+  // and refused (EDatabaseRefused) unless it is the archive's (CheckExistingDatabase).
+  std::function<void(const TDatabaseLocation&, const TSetupInput&)> ExamineFoundDatabase;
 
   // Runs the setup. AlreadyDone when the state file says so (nothing else happens then).
   // Errors: ESetupError with the operator's text (ESetupBusy while another run holds the
@@ -105,6 +109,8 @@ private:
   // Places the database; true when this run made it (and so may remove it again).
   bool PlaceLocally(const TDatabaseLocation& location, const TSetupInput& input);
   bool PlaceOnServer(const TDatabaseLocation& location, const TSetupInput& input);
+  // A database found at the name: ExamineFoundDatabase, its server errors explained.
+  void ExamineFound(const TDatabaseLocation& location, const TSetupInput& input);
   // Opens the database as the administrator and closes it again; the server's error as it is.
   static void AttachAsAdministrator(const TDatabaseLocation& location, const TSetupInput& input);
   void EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input);

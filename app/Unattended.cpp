@@ -1,6 +1,7 @@
 // The unattended mode: the command line, the login from the environment, and the setup run
-// reported line by line. Relies on the shared run (SetupRun) and its components; no Qt here,
-// so it runs without a display.
+// reported line by line; the check mode's lines likewise. Relies on the shared run (SetupRun)
+// and its components and on the list of checks (Check); no Qt here, so it runs without a
+// display.
 #include "app/Unattended.h"
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/Check.h"
 #include "app/SetupMessages.h"
 #include "app/SetupRun.h"
 #include "platform/Termination.h"
@@ -35,11 +37,23 @@ struct TComponents {
   }
 };
 
+// The check mode: one line per check on standard output; 0 when all passed.
+int RunCheck(const TCommandLine& line, const std::string& programFolder, std::ostream& out) {
+  TCheckInput input;
+  input.stateFile = programFolder + "database.ini";
+  input.database = line.database;
+  input.adminName = Environment("ISC_USER");
+  input.adminPassword = Environment("ISC_PASSWORD");
+  const bool passed =
+      RunChecks(input, [&out](const TCheckResult& result) { out << CheckLine(result) << "\n" << std::flush; });
+  return passed ? ueDone : ueStepFailed;
+}
+
 }  // namespace
 
 TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
-  bool unattended = false, sawDatabase = false, sawNoKeywords = false;
+  bool unattended = false, check = false, sawDatabase = false, sawNoKeywords = false;
   auto wrong = [&](std::string problem) {
     line.mode = TCommandLine::Mode::Wrong;
     line.problem = std::move(problem);
@@ -57,6 +71,8 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
     }
     if (a == "--unattended") {
       unattended = true;
+    } else if (a == "--check") {
+      check = true;
     } else if (a == "--no-keywords") {
       sawNoKeywords = true;
       line.seedKeywords = false;
@@ -76,13 +92,19 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
       return wrong("Unbekannte Angabe: " + a);
     }
   }
-  if (!unattended && (sawDatabase || sawNoKeywords)) return wrong("--database und --no-keywords gelten nur mit --unattended.");
-  line.mode = unattended ? TCommandLine::Mode::Unattended : TCommandLine::Mode::Window;
+  if (unattended && check) return wrong("--unattended und --check schließen einander aus.");
+  if (check && sawNoKeywords) return wrong("--no-keywords gilt nur mit --unattended.");
+  if (!unattended && !check && (sawDatabase || sawNoKeywords))
+    return wrong("--database gilt nur mit --unattended oder --check, --no-keywords nur mit --unattended.");
+  line.mode = unattended ? TCommandLine::Mode::Unattended
+              : check    ? TCommandLine::Mode::Check
+                         : TCommandLine::Mode::Window;
   return line;
 }
 
 std::string UsageText(const std::string& program) {
-  return "Aufruf: " + program + " [--unattended [--database NAME] [--no-keywords]] [--help] [--version]\n"
+  return "Aufruf: " + program +
+         " [--unattended [--database NAME] [--no-keywords] | --check [--database NAME]] [--help] [--version]\n"
          "\n"
          "Ohne Angaben öffnet sich das Fenster QOR-Setup.\n"
          "\n"
@@ -94,11 +116,17 @@ std::string UsageText(const std::string& program) {
          "                   localhost:/var/lib/firebird/3.0/data/qor.fdb. Vorgabe: db/qor.gdb\n"
          "                   im Programmordner.\n"
          "  --no-keywords    legt den Schlagwortkatalog nicht an.\n"
+         "  --check          prüft eine eingerichtete Datenbank und ändert nichts: Einstellungsdatei,\n"
+         "                   Server, Datenbank, Dateirechte, Schema, Benutzer QOR und\n"
+         "                   Schlagwortkatalog, eine Zeile je Prüfung. Ohne --database die\n"
+         "                   Datenbank aus database.ini. Mit ISC_USER und ISC_PASSWORD prüft sie als\n"
+         "                   Administrator, sonst nur, was der Benutzer QOR sehen kann.\n"
          "  --help           zeigt diesen Text.\n"
          "  --version        zeigt die Version.\n"
          "\n"
          "Rückgabewert: 0 eingerichtet, 1 ein Schritt ist fehlgeschlagen, 2 falscher Aufruf,\n"
-         "3 das Setup wurde schon ausgeführt.\n";
+         "3 das Setup wurde schon ausgeführt. Mit --check: 0 alle Prüfungen bestanden, 1 eine\n"
+         "Prüfung ist fehlgeschlagen, 2 falscher Aufruf.\n";
 }
 
 int RunUnattended(const TCommandLine& line, const std::string& program, const std::string& programFolder,
@@ -113,6 +141,8 @@ int RunUnattended(const TCommandLine& line, const std::string& program, const st
     case TCommandLine::Mode::Wrong:
       err << line.problem << "\n\n" << UsageText(program);
       return ueUsage;
+    case TCommandLine::Mode::Check:
+      return RunCheck(line, programFolder, out);
     case TCommandLine::Mode::Window:
     case TCommandLine::Mode::Unattended:
       break;

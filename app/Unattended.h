@@ -1,6 +1,7 @@
 // The program without a window: `qorsetup --unattended [--database NAME] [--no-keywords]`
 // runs the same setup run as "Datenbank anlegen", for administrators who provision machines
-// by script. The administrator's login comes from ISC_USER and ISC_PASSWORD, the variables
+// by script; `qorsetup --check [--database NAME]` checks an installed database for a support
+// desk and changes nothing (Check). The administrator's login comes from ISC_USER and ISC_PASSWORD, the variables
 // Firebird's own tools read, so that it never stands on a command line. One German line per
 // step goes to standard output, errors (the window's texts) to standard error.
 #pragma once
@@ -19,7 +20,7 @@ enum TUnattendedExit : int {
 
 // What the command line asks for.
 struct TCommandLine {
-  enum class Mode { Window, Unattended, Help, Version, Wrong };
+  enum class Mode { Window, Unattended, Check, Help, Version, Wrong };
   Mode mode = Mode::Window;
   std::string database;  // empty: the default database
   bool seedKeywords = true;
@@ -32,7 +33,8 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& args);
 // The usage text.
 std::string UsageText(const std::string& program);
 
-// Runs the unattended mode (or prints help, version, usage errors); the exit status.
+// Runs the unattended mode or the check (or prints help, version, usage errors); the exit
+// status. The check exits 0 when every check passed, 1 when one failed, 2 on wrong usage.
 // programFolder: the folder of the state file and the template (with its trailing "/").
 int RunUnattended(const TCommandLine& line, const std::string& program, const std::string& programFolder,
                   std::ostream& out, std::ostream& err);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +106,31 @@ int WriteAll(int fd, const std::string& data) {
   return 0;
 }
 
+// Gives the new file (fd) what the old one had: owner and group first (a change of owner
+// clears the set-id bits), then the mode, then the access-control entries.
+int TakeOverAccess(int fd, const std::string& old, const struct stat& st) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0) return errno;
+  if (::fchmod(fd, st.st_mode & 07777) != 0) return errno;
+  acl_t acl = ::acl_get_file(old.c_str(), ACL_TYPE_ACCESS);
+  if (!acl) return errno == ENOTSUP ? 0 : errno;
+  int err = ::acl_set_fd(fd, acl) == 0 ? 0 : errno;
+  ::acl_free(acl);
+  // A file system without entries has nothing to carry over: the mode said it all.
+  return err == ENOTSUP ? 0 : err;
+}
+
+int WriteInPlace(const std::string& file, const std::string& data) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = WriteAll(fd, data);
+  if (!err && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  return err;
+}
+
 }  // namespace
 
 std::string ReadProfileString(const std::string& file, const std::string& section,
@@ -169,8 +195,9 @@ int WriteProfileString(const std::string& file, const std::string& section,
     return l;
   };
   if (keyAt >= 0) {
+    // A replaced line keeps its own line break; one that had none (the file's last) gets one.
     Line& l = lines[static_cast<size_t>(keyAt)];
-    std::string end = std::move(l.end);
+    std::string end = l.end.empty() ? std::string(eol) : std::move(l.end);
     l = Classify(keyLine);
     l.end = std::move(end);
   } else if (sectionAt >= 0) {
@@ -189,8 +216,15 @@ int WriteProfileString(const std::string& file, const std::string& section,
   std::string temp = target + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return errno;
-  ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
-  int err = WriteAll(fd, data);
+  int err = exists ? TakeOverAccess(fd, target, st) : (::fchmod(fd, 0644) != 0 ? errno : 0);
+  if (err == EPERM) {
+    // Only root may hand a file to another owner: a caller who may write the file but not
+    // give a new one its owner writes it in place, which keeps owner, group and entries.
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return WriteInPlace(target, data);
+  }
+  if (!err) err = WriteAll(fd, data);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;

@@ -1,8 +1,11 @@
 // INI files with the private-profile semantics the setup's state file relies on: section
 // and key names matched without regard to case, values trimmed, one pair of enclosing
 // quotes removed, at most 2047 characters returned; a write replaces a key in place and
-// keeps every other line byte for byte, its own line break included. A write never leaves the file half-written: the new content goes
-// to a file beside it, which is then renamed over the old one.
+// keeps every other line byte for byte, its own line break included, and every line it writes
+// ends with a line break. A write never leaves the file half-written: the new content goes to
+// a file beside it, which takes the old one's owner, group, mode and access-control entries
+// before it is renamed over the old one. A caller who may write the file but not give it its
+// owner (not root) writes it in place instead.
 #pragma once
 
 #include <string>

@@ -231,8 +231,10 @@ TEST_F(ServerSteps, AFileAtTheServersNameThatIsNoDatabaseIsNeitherReplacedNorRec
   fmain->Controls().EDBPfad->setText(QString::fromStdString("localhost:" + Database().string()));
   Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes.first().toStdString().rfind("error:Der Firebird-Server auf diesem Rechner darf die Datenbankdatei „" +
-                                                  Database().string() + "“ nicht öffnen.",
+  // It says what the file is and what to do.
+  EXPECT_EQ(boxes.first().toStdString().rfind("error:Die Datei „localhost:" + Database().string() +
+                                                  "“ ist keine Firebird-Datenbank. Wählen Sie einen anderen Namen "
+                                                  "für die Datenbank oder entfernen Sie die Datei.\n",
                                               0),
             0u)
       << boxes.first().toStdString();
@@ -251,15 +253,15 @@ TEST_F(ServerSteps, WithoutSeedingTheDatabaseIsNeverConnected) {
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + Database().string() + "\nRUNSETUP=TRUE\n");
 }
 
-TEST_F(ServerSteps, AFileTheServerCannotOpenIsNeitherRecordedNorSeeded) {
+TEST_F(ServerSteps, AFileThatIsNoDatabaseIsNeitherRecordedNorSeeded) {
   std::ofstream(Database(), std::ios::binary) << "not a database";
   ASSERT_TRUE(platform::GrantServerAccess(Database().string()));
   Click();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes.first().toStdString().rfind("error:Der Firebird-Server kann die Datenbank „" + Database().string() +
-                                                  "“ nicht öffnen.\n",
-                                              0),
-            0u)
+  // It says what the file is and what to do, whatever its rights.
+  EXPECT_EQ(boxes.first().toStdString(), "error:Die Datei „" + Database().string() +
+                                             "“ ist keine Firebird-Datenbank. Wählen Sie einen anderen Namen für die "
+                                             "Datenbank oder entfernen Sie die Datei.")
       << boxes.first().toStdString();
   EXPECT_FALSE(IniExists());
   EXPECT_FALSE(fmain->Catalogue.dhaupt().Connected());

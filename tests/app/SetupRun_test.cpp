@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/Check.h"
 #include "tests/app/SetupFixture.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ protected:
       ++serverSteps;
       if (serverFailure) throw std::runtime_error(serverFailure);
     };
+    fmain->Setup.ExamineFoundDatabase = [](const TDatabaseLocation&, const TSetupInput&) {};
   }
   void SetPath(const std::string& p) { fmain->Controls().EDBPfad->setText(QString::fromStdString(p)); }
 
@@ -174,6 +176,25 @@ TEST_F(SetupRun, ExistingFileIsUsedUnchangedAndRecorded) {
   EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + folder + "db/qor.gdb\nRUNSETUP=TRUE\n");
   EXPECT_EQ(verified, std::vector<std::string>{folder + "db/qor.gdb"});
   EXPECT_EQ(serverSteps, 1);
+}
+
+// A found database that is refused stops the run before anything is recorded or made, and
+// stays as it was.
+TEST_F(SetupRun, ARefusedFoundDatabaseStopsTheRunBeforeAnythingIsRecorded) {
+  std::ofstream(dir.Path() / "db" / "qor.gdb", std::ios::binary) << "the operator's data";
+  std::vector<std::string> examined;
+  fmain->Setup.ExamineFoundDatabase = [&](const TDatabaseLocation& location, const TSetupInput&) {
+    examined.push_back(location.typed);
+    throw EDatabaseRefused("keine Datenbank des Archivs");
+  };
+  Click();
+  EXPECT_EQ(examined, std::vector<std::string>{folder + "db/qor.gdb"});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.first().toStdString(), "error:keine Datenbank des Archivs.");
+  EXPECT_FALSE(IniExists());
+  EXPECT_TRUE(verified.empty());
+  EXPECT_EQ(serverSteps, 0);
+  EXPECT_EQ(Slurp(dir.Path() / "db" / "qor.gdb"), "the operator's data");
 }
 
 TEST_F(SetupRun, TheCopyIsForItsOwnerAndTheServerOnly) {

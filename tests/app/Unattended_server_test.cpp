@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -40,7 +41,9 @@ enum class Placed { None, Here, Server };
 
 // In `args` and the expected texts: {folder} the program folder (with its "/"), {server} a
 // fresh database name on the local server, {db} the run's database as given (or the
-// default), {ini} the state file, {admin} the administrator's name.
+// default), {ini} the state file, {admin} the administrator's name, {foreign} a database
+// without the archive's schema, {textfile} a text file in the program folder, {oldformat} a
+// database of an on-disk format the server does not open.
 struct RunCase {
   const char* name;
   std::vector<std::string> args;
@@ -126,6 +129,25 @@ const RunCase kRuns[] = {
      .placed = Placed::Server,
      .keywords = 68,
      .recorded = true},
+    // A database found at the name is checked before anything is recorded or made.
+    {.name = "ForeignDatabaseRefused",
+     .args = {"--unattended", "--database", "{foreign}"},
+     .status = 1,
+     .errStart = "„{db}“ ist keine Datenbank des QOR-Fotoarchivs: die Tabelle WOERTER fehlt, die Tabelle "
+                 "SCHLUESSEL fehlt, der Generator GEN_WOERTER fehlt, der Generator GEN_SCHLUESSEL fehlt."},
+    {.name = "TextFileRefused",
+     .args = {"--unattended", "--database", "{textfile}"},
+     .status = 1,
+     .errStart = "Die Datei „{db}“ ist keine Firebird-Datenbank. Wählen Sie einen anderen Namen für die Datenbank "
+                 "oder entfernen Sie die Datei."},
+    {.name = "OldFormatRefused",
+     .args = {"--unattended", "--database", "{oldformat}"},
+     .status = 1,
+     .errStart = "Die Datenbank „{db}“ hat ein Speicherformat (ODS), das dieser Firebird-Server nicht öffnet"},
+    {.name = "NameWithLineBreakRefused",
+     .args = {"--unattended", "--database", "{folder}zwei\nZeilen.gdb"},
+     .status = 1,
+     .errStart = "Der Datenbankname enthält ein Steuerzeichen"},
     {.name = "Help", .args = {"--help"}, .out = {"{usage}"}},
     {.name = "Version", .args = {"--version"}, .out = {std::string("qorsetup ") + QOR_VERSION}},
 };
@@ -230,6 +252,25 @@ TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {
       folderLocked = true;
     }
   }
+  // A file of text where the database should be, closed to everyone but its owner.
+  const fs::path textFile = folder + "notizen.gdb";
+  for (const std::string& a : c.args)
+    if (a.find("{textfile}") != std::string::npos) {
+      std::ofstream(textFile) << "Notizen, keine Datenbank\n";
+      fs::permissions(textFile, fs::perms::owner_read | fs::perms::owner_write);
+    }
+  // The template with the on-disk format of Firebird 2.5 (ODS 11) in its header, open to the server.
+  const fs::path oldFormat = folder + "alt.gdb";
+  for (const std::string& a : c.args)
+    if (a.find("{oldformat}") != std::string::npos) {
+      fs::copy_file(built / "db" / "emtpy.gdb", oldFormat);
+      std::fstream f(oldFormat, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(18);
+      f.write("\x0b\x80", 2);
+      f.close();
+      fbenv::GrantServer(oldFormat);
+    }
+  std::unique_ptr<fbtest::TempDatabase> foreign;
   const std::optional<std::string> iniBefore = fs::exists(ini) ? std::optional(Slurp(ini)) : std::nullopt;
   const std::set<std::string> filesBefore = FilesBelow(folder);
 
@@ -241,6 +282,11 @@ TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {
   for (std::size_t i = 0; i < c.args.size(); ++i) {
     std::string a = Replace(c.args[i], "{folder}", folder);
     if (a.find("{server}") != std::string::npos) a = Replace(a, "{server}", server.Name());
+    a = Replace(Replace(a, "{textfile}", textFile.string()), "{oldformat}", oldFormat.string());
+    if (a.find("{foreign}") != std::string::npos) {
+      foreign = std::make_unique<fbtest::TempDatabase>(fbtest::TempDatabase::Kind::EmptyDialect1);
+      a = Replace(a, "{foreign}", foreign->Path().string());
+    }
     if (a.rfind("--database=", 0) == 0) db = a.substr(11);
     if (i > 0 && c.args[i - 1] == "--database") db = a;
     args.push_back(a);

@@ -38,7 +38,7 @@ TEST_P(ReadCommandLineTest, ReadsWhatIsAsked) {
     return;
   }
   EXPECT_TRUE(line.problem.empty()) << line.problem;
-  if (c.mode != Mode::Unattended) return;
+  if (c.mode != Mode::Unattended && c.mode != Mode::Check) return;
   EXPECT_EQ(line.database, c.database);
   EXPECT_EQ(line.seedKeywords, c.seedKeywords);
 }
@@ -56,6 +56,11 @@ const LineCase kLines[] = {
     {"OptionsBeforeUnattended", {"--no-keywords", "--database", "/a.gdb", "--unattended"}, Mode::Unattended,
      "/a.gdb", false},
     {"NoKeywords", {"--unattended", "--no-keywords"}, Mode::Unattended, "", false},
+    {"CheckAlone", {"--check"}, Mode::Check, ""},
+    {"CheckWithDatabase", {"--database", "localhost:/srv/qor/a.fdb", "--check"}, Mode::Check,
+     "localhost:/srv/qor/a.fdb"},
+    {"CheckWithNoKeywords", {"--check", "--no-keywords"}, Mode::Wrong, "", true, "--no-keywords"},
+    {"CheckWithUnattended", {"--check", "--unattended"}, Mode::Wrong, "", true, "--check"},
     {"Help", {"--help"}, Mode::Help},
     {"ShortHelp", {"-h"}, Mode::Help},
     {"HelpWinsOverUnattended", {"--unattended", "--database", "/a.gdb", "--help"}, Mode::Help},
@@ -143,10 +148,28 @@ TEST(RunUnattended, MissingLoginIsWrongUsage) {
   }
 }
 
+// Without a state file and without --database there is nothing to reach: the state file's
+// check fails, every later one is skipped, and nothing goes to standard error.
+TEST(RunUnattended, CheckWithoutStateFileFailsItAndSkipsTheRest) {
+  scoped::Env user("ISC_USER", std::nullopt), password("ISC_PASSWORD", std::nullopt);
+  const Outcome r = RunLine({"--check"});
+  EXPECT_EQ(r.status, ueStepFailed);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0].rfind("[übersprungen] Anmeldung: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("[FEHLER] Einstellungsdatei: /nonexistent-qor-folder/database.ini fehlt", 0), 0u)
+      << lines[1];
+  EXPECT_NE(lines[1].find(" Abhilfe: "), std::string::npos) << lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("[übersprungen] ", 0), 0u) << lines[i];
+}
+
 TEST(UsageText, NamesEveryOptionTheLoginVariablesAndTheExitStatuses) {
   const std::string usage = UsageText("/opt/qorsetup/qorsetup");
   EXPECT_EQ(usage.rfind("Aufruf: /opt/qorsetup/qorsetup ", 0), 0u) << usage;
-  for (const char* word : {"--unattended", "--database NAME", "--no-keywords", "--help", "--version", "ISC_USER",
+  for (const char* word : {"--unattended", "--database NAME", "--no-keywords", "--check", "--help", "--version", "ISC_USER",
                            "ISC_PASSWORD", "Rückgabewert"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

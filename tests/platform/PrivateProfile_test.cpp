@@ -2,8 +2,14 @@
 // write cases: in-place replacement, other content kept, refused writes leave the file alone.
 #include "platform/PrivateProfile.h"
 
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -100,7 +106,7 @@ TEST(PrivateProfile, WriteKeepsCrLfFiles) {
 }
 
 // Lines a write does not change come back byte for byte, each with its own line break; a
-// new line takes CR LF when the file has any.
+// new line takes CR LF when the file has any; every line written ends with a line break.
 TEST(PrivateProfile, WriteKeepsEachLinesOwnLineBreak) {
   struct Case {
     const char* name;
@@ -110,7 +116,8 @@ TEST(PrivateProfile, WriteKeepsEachLinesOwnLineBreak) {
   } cases[] = {
       {"MixedReplace", "[MAIN]\nRUNSETUP=FALSE\r\nx=1\n", "RUNSETUP", "[MAIN]\nRUNSETUP=TRUE\r\nx=1\n"},
       {"MixedInsert", "[MAIN]\r\nx=1\n[B]\n", "RUNSETUP", "[MAIN]\r\nx=1\nRUNSETUP=TRUE\r\n[B]\n"},
-      {"LastLineWithoutBreakReplaced", "[MAIN]\nRUNSETUP=FALSE", "RUNSETUP", "[MAIN]\nRUNSETUP=TRUE"},
+      {"LastLineWithoutBreakReplaced", "[MAIN]\nRUNSETUP=FALSE", "RUNSETUP", "[MAIN]\nRUNSETUP=TRUE\n"},
+      {"LastCrLfLineWithoutBreakReplaced", "[MAIN]\r\nRUNSETUP=FALSE", "RUNSETUP", "[MAIN]\r\nRUNSETUP=TRUE\r\n"},
       {"LastLineWithoutBreakFollowed", "[MAIN]\nx=1", "RUNSETUP", "[MAIN]\nx=1\nRUNSETUP=TRUE\n"},
       {"SectionAddedAfterLastLine", "[B]\r\ny=2", "RUNSETUP", "[B]\r\ny=2\r\n[MAIN]\r\nRUNSETUP=TRUE\r\n"},
       {"CarriageReturnInsideALine", "[MAIN]\na\rb=1\n", "RUNSETUP", "[MAIN]\na\rb=1\nRUNSETUP=TRUE\n"},
@@ -123,6 +130,89 @@ TEST(PrivateProfile, WriteKeepsEachLinesOwnLineBreak) {
     ASSERT_EQ(platform::WriteProfileString(file, "MAIN", c.key, "TRUE"), 0);
     EXPECT_EQ(Slurp(file), c.after);
   }
+}
+
+// The access-control entries of a file as getfacl's short text ("user::rw-,user:nobody:r--,...").
+std::string AclText(const std::string& file) {
+  acl_t acl = ::acl_get_file(file.c_str(), ACL_TYPE_ACCESS);
+  if (!acl) return "(none)";
+  char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
+  std::string result = text ? text : "(none)";
+  ::acl_free(text);
+  ::acl_free(acl);
+  return result;
+}
+
+struct Access {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  std::string acl;
+  bool operator==(const Access&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const Access& a) {
+    return os << a.uid << ":" << a.gid << " " << std::oct << a.mode << std::dec << " " << a.acl;
+  }
+};
+
+Access AccessOf(const std::string& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return {st.st_uid, st.st_gid, st.st_mode & 07777, AclText(file)};
+}
+
+// A file given to another owner and group, with an entry for user nobody, as an operator's
+// setup leaves it: every write keeps all of that. Root only (giving a file away needs it).
+TEST(PrivateProfile, WriteKeepsOwnerGroupModeAndEntries) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  const group* firebird = ::getgrnam("firebird");
+  ASSERT_TRUE(nobody && firebird);
+  fbtest::TempDir dir;
+  const std::string file = (dir.Path() / "database.ini").string();
+  Put(file, "[MAIN]\nDATABASE=/d/qor.gdb");
+  ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, firebird->gr_gid), 0);
+  acl_t acl = ::acl_from_text("u::rw-,g::rw-,o::r--,u:nobody:r--,m::rw-");
+  ASSERT_NE(acl, nullptr);
+  ASSERT_EQ(::acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl), 0);
+  ::acl_free(acl);
+  const Access before = AccessOf(file);
+  ASSERT_NE(before.acl.find("user:nobody:r--"), std::string::npos) << before.acl;
+
+  ASSERT_EQ(platform::WriteProfileString(file, "MAIN", "RUNSETUP", "TRUE"), 0);
+  EXPECT_EQ(AccessOf(file), before);
+  ASSERT_EQ(platform::WriteProfileString(file, "MAIN", "DATABASE", "/e/qor.gdb"), 0);
+  EXPECT_EQ(AccessOf(file), before);
+  EXPECT_EQ(Slurp(file), "[MAIN]\nDATABASE=/e/qor.gdb\nRUNSETUP=TRUE\n");
+}
+
+// A writer who may change the file but not give a new one its owner (here: user nobody,
+// through the file's group) still keeps owner, group and entries.
+TEST(PrivateProfile, WriterWhoMayNotGiveTheFileAwayKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  char folderName[] = "/tmp/qorprofileXXXXXX";
+  ASSERT_NE(::mkdtemp(folderName), nullptr);
+  const std::string folder = folderName;
+  ::chmod(folder.c_str(), 0777);
+  const std::string file = folder + "/database.ini";
+  Put(file, "[MAIN]\nDATABASE=/d/qor.gdb\n");
+  ASSERT_EQ(::chown(file.c_str(), 0, nobody->pw_gid), 0);
+  ::chmod(file.c_str(), 0664);
+  const Access before = AccessOf(file);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(90);
+    ::_exit(platform::WriteProfileString(file, "MAIN", "RUNSETUP", "TRUE") == 0 ? 0 : 91);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(AccessOf(file), before);
+  EXPECT_EQ(Slurp(file), "[MAIN]\nDATABASE=/d/qor.gdb\nRUNSETUP=TRUE\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PrivateProfile, RefusedWritesLeaveTheFileAlone) {
