@@ -86,9 +86,9 @@ Sample Measure(F&& run) {
 
 std::vector<std::int32_t> g_expectedIds;
 
-void Check(bool ok, const char* what) {
+void Check(bool ok, const std::string& what) {
   if (!ok) {
-    std::fprintf(stderr, "check failed: %s\n", what);
+    std::fprintf(stderr, "check failed: %s\n", what.c_str());
     std::exit(1);
   }
 }
@@ -132,7 +132,7 @@ std::uint64_t SeedWithIsql(const FreshCopy& copy) {
   const fs::path script = copy.Dir() / "seed.sql";
   std::ofstream(script, std::ios::binary) << IsqlScript(copy.Path());
   const fbenv::RunResult r = fbenv::Run({"isql-fb", "-q", "-bail", "-i", script.string()});
-  Check(r.status == 0, "(c) isql-fb failed");
+  Check(r.status == 0, "(c) isql-fb failed: " + r.output);
   return 0;
 }
 
