@@ -445,12 +445,8 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
 }
 
 std::string FoundFileRefusal(const EIBError& e, const std::string& typed) {
-  if (e.Codes().HasEngine({isc_wrong_ods})) return WrongFormatSentence(typed);
-  if (e.Codes().HasEngine({isc_bad_db_format})) return NotADatabaseSentence(typed);
-  // An input/output error without any from the operating system: the server read the file
-  // and found it too short for a header page.
-  if (e.Codes().HasEngine({isc_io_error}) && !e.Codes().HasEngine({isc_io_open_err}) && e.Codes().system.empty())
-    return NotADatabaseSentence(typed);
+  if (FailureSays(e, TFileFact::WrongFormat)) return WrongFormatSentence(typed);
+  if (FailureSays(e, TFileFact::NotADatabase)) return NotADatabaseSentence(typed);
   return {};
 }
 

@@ -62,10 +62,6 @@ void Explained(const TFailureContext& context, Call call, const std::string& fal
   }
 }
 
-// The server's refusal of a database that exists, and of a folder it may not create in.
-bool DatabaseExists(const EIBError& e) { return e.Codes().HasEngine({isc_gbak_db_exists, isc_db_or_file_exists}); }
-bool CannotCreate(const EIBError& e) { return e.Codes().HasEngine({isc_io_create_err}); }
-
 // The program folder's run lock for as long as it lives: an exclusive flock on the lock
 // file, which is its owner's only. The holder removes the file before it lets go, so the
 // program folder keeps nothing of a run but the state file; a run that locked a file which
@@ -289,19 +285,19 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
     throw;
   } catch (const EIBError& e) {
     // Something is there already: used as it is, once the server has shown it can open it.
-    if (DatabaseExists(e)) {
+    if (FailureSays(e, TFileFact::Exists)) {
       ExamineFound(location, input);
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
       return false;
     }
-    if (CannotCreate(e)) {
+    if (FailureSays(e, TFileFact::CannotCreate)) {
       // A file the server cannot open, or no room for a new one: only an open tells which.
       try {
         AttachAsAdministrator(location, input);
       } catch (const EIBError& open) {
         if (const std::string refused = FoundFileRefusal(open, location.typed); !refused.empty())
           throw ESetupError(refused + "\n" + open.Message());
-        if (!open.Codes().HasEngine({isc_io_open_err}))
+        if (!FailureSays(open, TFileFact::CannotOpen))
           throw ESetupError(ServerCannotOpen(context) + "\n" + open.Message());
         throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
       }
