@@ -251,7 +251,7 @@ const TCheck kChecks[] = {
          // Only a refused login speaks about QOR; a missing file or a lost server does not.
          if (!admin && ClassifyFailure(e) == TFailureKind::LoginRefused) s.qorRefused = e.Message();
          const std::string file = FoundFileRefusal(e, s.database);
-         if (!file.empty()) return Failed(file + "\n" + e.Message(), "Nennen Sie die richtige Datenbank.");
+         if (!file.empty()) return Failed(FailureText(file, e), "Nennen Sie die richtige Datenbank.");
          return Failed(ExplainFailure(e, s.Context(admin ? TFailureContext::Login::Administrator
                                                           : TFailureContext::Login::ApplicationUser)),
                        admin ? "Beheben Sie, was der Server meldet."
@@ -435,7 +435,7 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
     database = Connect(location, adminName, adminPassword);
   } catch (const EIBError& e) {
     const std::string sentence = FoundFileRefusal(e, location.typed);
-    if (!sentence.empty()) throw EDatabaseRefused(sentence + "\n" + e.Message());
+    if (!sentence.empty()) throw EDatabaseRefused(FailureText(sentence, e));
     throw;
   }
   // On a failed read the connection's destructor closes it.

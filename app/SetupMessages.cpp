@@ -114,7 +114,10 @@ std::string WithFinalFullStop(const std::string& message) {
   return !message.empty() && static_cast<unsigned char>(message.back()) > '.' ? message + "." : message;
 }
 
-std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
-  const std::string sentence = OperatorSentence(error.Codes(), context);
+std::string FailureText(const std::string& sentence, const EIBError& error) {
   return sentence.empty() ? error.Message() : sentence + "\n" + error.Message();
+}
+
+std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
+  return FailureText(OperatorSentence(error.Codes(), context), error);
 }

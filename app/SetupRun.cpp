@@ -45,8 +45,7 @@ TFailureContext AppUserContext(const TDatabaseLocation& location, const TSetupIn
 // when they name nothing the operator can act on, then the server's own text.
 [[noreturn]] void ThrowExplained(const EIBError& e, const TFailureContext& context, const std::string& fallback = {}) {
   const std::string sentence = OperatorSentence(e.Codes(), context);
-  const std::string& first = sentence.empty() ? fallback : sentence;
-  throw ESetupError(first.empty() ? e.Message() : first + "\n" + e.Message());
+  throw ESetupError(FailureText(sentence.empty() ? fallback : sentence, e));
 }
 
 // Runs a server call of a step; a server error leaves as the operator's text for it. The
@@ -296,10 +295,10 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
         AttachAsAdministrator(location, input);
       } catch (const EIBError& open) {
         if (const std::string refused = FoundFileRefusal(open, location.typed); !refused.empty())
-          throw ESetupError(refused + "\n" + open.Message());
+          throw ESetupError(FailureText(refused, open));
         if (!FailureSays(open, TFileFact::CannotOpen))
-          throw ESetupError(ServerCannotOpen(context) + "\n" + open.Message());
-        throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+          throw ESetupError(FailureText(ServerCannotOpen(context), open));
+        throw ESetupError(FailureText(ServerCannotCreate(context), e));
       }
       ExamineFound(location, input);
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
