@@ -61,6 +61,41 @@ void Explained(const TFailureContext& context, Call call, const std::string& fal
   }
 }
 
+// Logs a service out when the scope ends with it still attached, however it ends: a service
+// left attached could not take the next run's login. A failed request has logged out
+// already; a logout that fails on the way out gives way to the failure under way.
+class TServiceLogout {
+public:
+  explicit TServiceLogout(TIBCustomService& service) : service_(service) {}
+  ~TServiceLogout() {
+    if (!service_.Active()) return;
+    try {
+      service_.SetActive(false);
+    } catch (...) {
+    }
+  }
+  TServiceLogout(const TServiceLogout&) = delete;
+  TServiceLogout& operator=(const TServiceLogout&) = delete;
+
+private:
+  TIBCustomService& service_;
+};
+
+// Puts a callback back as it was when the scope ends, however it ends.
+template <typename Callback>
+class TRestoreOnExit {
+public:
+  explicit TRestoreOnExit(Callback& slot) : slot_(slot), saved_(slot) {}
+  ~TRestoreOnExit() { slot_ = std::move(saved_); }
+  TRestoreOnExit(const TRestoreOnExit&) = delete;
+  TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
+  const Callback& Saved() const { return saved_; }
+
+private:
+  Callback& slot_;
+  Callback saved_;
+};
+
 // The program folder's run lock for as long as it lives: an exclusive flock on the lock
 // file, which is its owner's only. The holder removes the file before it lets go, so the
 // program folder keeps nothing of a run but the state file; a run that locked a file which
@@ -270,15 +305,9 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   restore_.SetDatabaseName(location.path);
   restore_.SetBackupFile(input.seedKeywords ? SeededTemplateBackupName() : TemplateBackupName());
   try {
+    const TServiceLogout logout(restore_);
     restore_.SetActive(true);
-    try {
-      restore_.ServiceStart();
-    } catch (...) {
-      // Whatever stopped the restore, the service is logged out, or the next run could not
-      // set its login.
-      if (restore_.Active()) restore_.SetActive(false);
-      throw;
-    }
+    restore_.ServiceStart();
     restore_.SetActive(false);
   } catch (const EIBClientError&) {
     throw;
@@ -321,24 +350,15 @@ void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const T
   SetAdministratorLogin(users_.Params(), input.adminName, input.adminPassword);
   bool present = false;
   Explained(AdminContext(location, input), [&] {
+    const TServiceLogout logout(users_);
     users_.SetActive(true);
-    try {
-      users_.ListUsers();
-      for (int i = 0; i < users_.UserCount(); ++i)
-        if (users_.UserEntry(i)->UserName == kAppUser) present = true;
-      if (!present) {
-        users_.SetUserName(kAppUser);
-        users_.SetPassword(kAppPassword);
-        users_.AddUserAccount();
-      }
-    } catch (...) {
-      // A failed request has logged out already; anything else must not leave the service
-      // attached, or the next run could not set its login.
-      try {
-        users_.SetActive(false);
-      } catch (...) {
-      }
-      throw;
+    users_.ListUsers();
+    for (int i = 0; i < users_.UserCount(); ++i)
+      if (users_.UserEntry(i)->UserName == kAppUser) present = true;
+    if (!present) {
+      users_.SetUserName(kAppUser);
+      users_.SetPassword(kAppPassword);
+      users_.AddUserAccount();
     }
     users_.SetActive(false);
   });
@@ -347,22 +367,18 @@ void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const T
 
 void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input) {
   TCatalogue::TEnsured ensured;
-  // Progress and stop requests are heard between entries; whoever else listens to the
-  // registrations still does.
-  const std::function<void(std::size_t)> listener = catalogue_.OnRegistered;
-  catalogue_.OnRegistered = [this, &listener](std::size_t done) {
-    if (listener) listener(done);
-    if (OnProgress) OnProgress(done, kSeedNodeCount);
-    StopIfRequested();
-  };
-  try {
+  {
+    // Progress and stop requests are heard between entries; whoever else listens to the
+    // registrations still does, and alone again once the catalogue step ends.
+    const TRestoreOnExit listener(catalogue_.OnRegistered);
+    catalogue_.OnRegistered = [this, &previous = listener.Saved()](std::size_t done) {
+      if (previous) previous(done);
+      if (OnProgress) OnProgress(done, kSeedNodeCount);
+      StopIfRequested();
+    };
     Explained(AppUserContext(location, input),
               [&] { ensured = catalogue_.EnsureSeedKeywords(input.database, placedSeeded_); });
-  } catch (...) {
-    catalogue_.OnRegistered = listener;
-    throw;
   }
-  catalogue_.OnRegistered = listener;
   const std::size_t failed = ensured.failed;
   const std::string total = std::to_string(kSeedNodeCount);
   if (failed > 0) {

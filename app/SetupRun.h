@@ -99,11 +99,10 @@ public:
   // program folder), and EIniFileException for a state file that cannot be written.
   TSetupResult Run(const TSetupInput& input);
 
-  // The real steps, which the two functions above start out as.
+private:
+  // The real steps, which VerifyDatabase and ServerSteps start out as.
   void VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input);
   void RunServerSteps(const TDatabaseLocation& location, const TSetupInput& input);
-
-private:
   void Step(const std::string& line) const;
   void StopIfRequested() const;
   // Places the database; true when this run made it (and so may remove it again).

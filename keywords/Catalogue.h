@@ -85,14 +85,8 @@ public:
   // stops the seed (the connection is closed) and leaves SeedKeywords.
   std::function<void(std::size_t done)> OnRegistered;
 
+  // The connection; its transactions and queries are the catalogue's own.
   TIBDatabase& dhaupt() { return dhaupt_; }
-  TIBTransaction& TSelect() { return TSelect_; }
-  TIBTransaction& TInsert() { return TInsert_; }
-  TIBQuery& QWoerter() { return QWoerter_; }
-  TIBQuery& QAddWort() { return QAddWort_; }
-  TIBQuery& QSchlag() { return QSchlag_; }
-  TIBQuery& QASchlag() { return QASchlag_; }
-  TIBTransaction& TSperre() { return TSperre_; }
 
   // Takes the server lock of a completion in TSperre: an insert of a fixed marker row into
   // WOERTER that is never committed. A second completion's insert of the same key waits until

@@ -87,6 +87,13 @@ private:
   fbtest::AppUser qor_;
 };
 
+// Every transaction on the catalogue's connection has ended.
+bool NoTransactionActive(TCatalogue& catalogue) {
+  for (const TIBTransaction* transaction : catalogue.dhaupt().Transactions())
+    if (transaction && transaction->Active()) return false;
+  return true;
+}
+
 class CatalogueServer : public testing::Test {
 protected:
   ApplicationUser qor;
@@ -126,8 +133,7 @@ TEST_P(StoredWordTest, RegisteringTwiceGivesOneRowAndOneId) {
   EXPECT_EQ(rows[0].at("NAME"), w.hex);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[0].at("CRC" + std::to_string(i + 1)), w.keys[i]) << i + 1;
   EXPECT_EQ(Count(db, "WOERTER"), 1);
-  EXPECT_FALSE(catalogue.TSelect().Active());
-  EXPECT_FALSE(catalogue.TInsert().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,8 +191,7 @@ TEST_F(CatalogueServer, RootNodeIsStoredWithoutParentAndFoundAgain) {
   EXPECT_EQ(nodes[0].at("ID"), std::to_string(root));
   EXPECT_EQ(nodes[0].at("KEYRUBRIKID"), "<null>");
   EXPECT_EQ(nodes[0].at("NAME"), Hex("Bildinhalt"));
-  EXPECT_FALSE(catalogue.TSelect().Active());
-  EXPECT_FALSE(catalogue.TInsert().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
 }
 
 TEST_F(CatalogueServer, SameWordUnderTwoParentsSharesOneWordRow) {
@@ -228,8 +233,7 @@ TEST_F(CatalogueServer, FailuresAreAbsorbedAndLeaveNothingBehind) {
   EXPECT_EQ(catalogue.RegisterKeyword(tooLong, TCatalogue::kNoParent), TCatalogue::kKeywordFailed);
   // A parent that does not exist breaks the tree's link.
   EXPECT_EQ(catalogue.RegisterKeyword("Makro", 999999), TCatalogue::kKeywordFailed);
-  EXPECT_FALSE(catalogue.TSelect().Active());
-  EXPECT_FALSE(catalogue.TInsert().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
   EXPECT_EQ(Count(db, "SCHLUESSEL"), 0);
   EXPECT_EQ(Count(db, "WOERTER"), 1);  // "Makro" itself was registered before its node failed
 
@@ -434,7 +438,7 @@ TEST_F(CatalogueServer, TheLookCountsTheSeedNodesFoundUnderTheirParents) {
   SeedFirst(db, 20);
   Connect();
   EXPECT_EQ(catalogue.SeedNodesPresent(), 20u);
-  EXPECT_FALSE(catalogue.TSelect().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
 
   // Complete, then changed as the administrator: a node twice counts once; a node under
   // another parent is missing, and so is everything below it.
