@@ -25,8 +25,6 @@
 namespace {
 
 const char* const kSection = "MAIN";
-constexpr const char* kAppUser = TCatalogue::kAppUser;
-constexpr const char* kAppPassword = TCatalogue::kAppPassword;
 
 std::string Join(const std::vector<std::string>& items, const std::string& separator = ", ") {
   std::string text;

@@ -22,8 +22,6 @@
 namespace {
 
 const char* const kSection = "MAIN";
-constexpr const char* kAppUser = TCatalogue::kAppUser;
-constexpr const char* kAppPassword = TCatalogue::kAppPassword;
 
 TFailureContext AdminContext(const TDatabaseLocation& location, const TSetupInput& input) {
   TFailureContext context;
@@ -96,6 +94,14 @@ private:
   Callback saved_;
 };
 
+// The one place a service is told its server: the database's, always over TCP (on this
+// platform a service name without a host would open an in-process engine instead; a local
+// file's server is "localhost", over the loopback).
+void ReachServer(TIBCustomService& service, const TDatabaseLocation& location) {
+  service.SetProtocol(TProtocol::TCP);
+  service.SetServerName(location.server);
+}
+
 // The program folder's run lock for as long as it lives: an exclusive flock on the lock
 // file, which is its owner's only. The holder removes the file before it lets go, so the
 // program folder keeps nothing of a run but the state file; a run that locked a file which
@@ -145,9 +151,7 @@ private:
 
 }  // namespace
 
-void UseLocalServer(TIBCustomService& service) {
-  service.SetServerName("localhost");
-  service.SetProtocol(TProtocol::TCP);
+void PrepareService(TIBCustomService& service) {
   service.SetLoginPrompt(false);
   service.SetTraceFlags(0);
   service.SetConnectTimeout(kServerAnswerSeconds);
@@ -298,8 +302,7 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   const TFailureContext context = AdminContext(location, input);
   // No look first: a restore that may not replace refuses a database that is there already,
   // and that refusal is the look.
-  restore_.SetProtocol(TProtocol::TCP);
-  restore_.SetServerName(location.server);
+  ReachServer(restore_, location);
   restore_.SetLoginPrompt(false);
   SetAdministratorLogin(restore_.Params(), input.adminName, input.adminPassword);
   restore_.SetDatabaseName(location.path);
@@ -345,8 +348,7 @@ void TSetupRun::RunServerSteps(const TDatabaseLocation& location, const TSetupIn
 }
 
 void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input) {
-  users_.SetProtocol(TProtocol::TCP);
-  users_.SetServerName(location.server);
+  ReachServer(users_, location);
   SetAdministratorLogin(users_.Params(), input.adminName, input.adminPassword);
   bool present = false;
   Explained(AdminContext(location, input), [&] {
@@ -376,8 +378,9 @@ void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInp
       if (OnProgress) OnProgress(done, kSeedNodeCount);
       StopIfRequested();
     };
-    Explained(AppUserContext(location, input),
-              [&] { ensured = catalogue_.EnsureSeedKeywords(input.database, placedSeeded_); });
+    Explained(AppUserContext(location, input), [&] {
+      ensured = catalogue_.EnsureSeedKeywords(location, TLogin{kAppUser, kAppPassword}, placedSeeded_);
+    });
   }
   const std::size_t failed = ensured.failed;
   const std::string total = std::to_string(kSeedNodeCount);
