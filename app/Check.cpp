@@ -25,8 +25,6 @@
 namespace {
 
 const char* const kSection = "MAIN";
-constexpr const char* kAppUser = TCatalogue::kAppUser;
-constexpr const char* kAppPassword = TCatalogue::kAppPassword;
 
 std::string Join(const std::vector<std::string>& items, const std::string& separator = ", ") {
   std::string text;
@@ -251,7 +249,7 @@ const TCheck kChecks[] = {
          // Only a refused login speaks about QOR; a missing file or a lost server does not.
          if (!admin && ClassifyFailure(e) == TFailureKind::LoginRefused) s.qorRefused = e.Message();
          const std::string file = FoundFileRefusal(e, s.database);
-         if (!file.empty()) return Failed(file + "\n" + e.Message(), "Nennen Sie die richtige Datenbank.");
+         if (!file.empty()) return Failed(FailureText(file, e), "Nennen Sie die richtige Datenbank.");
          return Failed(ExplainFailure(e, s.Context(admin ? TFailureContext::Login::Administrator
                                                           : TFailureContext::Login::ApplicationUser)),
                        admin ? "Beheben Sie, was der Server meldet."
@@ -435,7 +433,7 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
     database = Connect(location, adminName, adminPassword);
   } catch (const EIBError& e) {
     const std::string sentence = FoundFileRefusal(e, location.typed);
-    if (!sentence.empty()) throw EDatabaseRefused(sentence + "\n" + e.Message());
+    if (!sentence.empty()) throw EDatabaseRefused(FailureText(sentence, e));
     throw;
   }
   // On a failed read the connection's destructor closes it.
@@ -445,12 +443,8 @@ void CheckExistingDatabase(const TDatabaseLocation& location, const std::string&
 }
 
 std::string FoundFileRefusal(const EIBError& e, const std::string& typed) {
-  if (e.Codes().HasEngine({isc_wrong_ods})) return WrongFormatSentence(typed);
-  if (e.Codes().HasEngine({isc_bad_db_format})) return NotADatabaseSentence(typed);
-  // An input/output error without any from the operating system: the server read the file
-  // and found it too short for a header page.
-  if (e.Codes().HasEngine({isc_io_error}) && !e.Codes().HasEngine({isc_io_open_err}) && e.Codes().system.empty())
-    return NotADatabaseSentence(typed);
+  if (FailureSays(e, TFileFact::WrongFormat)) return WrongFormatSentence(typed);
+  if (FailureSays(e, TFileFact::NotADatabase)) return NotADatabaseSentence(typed);
   return {};
 }
 

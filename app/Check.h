@@ -17,7 +17,7 @@
 #include <string>
 
 #include "db/IBUtils.h"
-#include "keywords/DatabaseName.h"
+#include "app/DatabaseName.h"
 #include "platform/Exception.h"
 
 // What the check mode works with.

@@ -6,8 +6,6 @@
 // more: a local file that exists and still cannot be opened is closed to the server's user.
 #include "app/SetupMessages.h"
 
-#include <ibase.h>
-
 namespace {
 
 bool IsLocalServer(const std::string& server) {
@@ -98,8 +96,8 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
       // A file the server may open but not change (read-only), or one closed to it. Only an
       // open can say so: later, the same codes concern rights on objects inside the database.
       if (!c.opening) return {};
-      if (codes.HasEngine({isc_no_priv}) && !c.file.empty()) return ServerCannotOpen(c);
-      if (codes.HasEngine({isc_io_open_err}) && c.fileIsHere) return ServerCannotOpen(c);
+      if (FailureSays(codes, TFileFact::NoPermission) && !c.file.empty()) return ServerCannotOpen(c);
+      if (FailureSays(codes, TFileFact::CannotOpen) && c.fileIsHere) return ServerCannotOpen(c);
       return {};
     case TFailureKind::Other:
       break;
@@ -116,7 +114,10 @@ std::string WithFinalFullStop(const std::string& message) {
   return !message.empty() && static_cast<unsigned char>(message.back()) > '.' ? message + "." : message;
 }
 
-std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
-  const std::string sentence = OperatorSentence(error.Codes(), context);
+std::string FailureText(const std::string& sentence, const EIBError& error) {
   return sentence.empty() ? error.Message() : sentence + "\n" + error.Message();
+}
+
+std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
+  return FailureText(OperatorSentence(error.Codes(), context), error);
 }

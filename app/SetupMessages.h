@@ -26,8 +26,11 @@ struct TFailureContext {
 // The sentence for a failure the operator can act on; empty for any other.
 std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& context);
 
-// The sentence (when there is one), a line break, then the error's own text; a client-layer
-// error's text alone.
+// The failure text the operator reads: the sentence, a line break, then the error's own
+// text; the error's text alone when there is no sentence.
+std::string FailureText(const std::string& sentence, const EIBError& error);
+
+// FailureText with the sentence the error calls for (a client-layer error's text alone).
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context);
 
 // How long a run waits for a server to take up a connection, in seconds: a server that does

@@ -22,8 +22,6 @@
 namespace {
 
 const char* const kSection = "MAIN";
-constexpr const char* kAppUser = TCatalogue::kAppUser;
-constexpr const char* kAppPassword = TCatalogue::kAppPassword;
 
 TFailureContext AdminContext(const TDatabaseLocation& location, const TSetupInput& input) {
   TFailureContext context;
@@ -45,8 +43,7 @@ TFailureContext AppUserContext(const TDatabaseLocation& location, const TSetupIn
 // when they name nothing the operator can act on, then the server's own text.
 [[noreturn]] void ThrowExplained(const EIBError& e, const TFailureContext& context, const std::string& fallback = {}) {
   const std::string sentence = OperatorSentence(e.Codes(), context);
-  const std::string& first = sentence.empty() ? fallback : sentence;
-  throw ESetupError(first.empty() ? e.Message() : first + "\n" + e.Message());
+  throw ESetupError(FailureText(sentence.empty() ? fallback : sentence, e));
 }
 
 // Runs a server call of a step; a server error leaves as the operator's text for it. The
@@ -62,9 +59,48 @@ void Explained(const TFailureContext& context, Call call, const std::string& fal
   }
 }
 
-// The server's refusal of a database that exists, and of a folder it may not create in.
-bool DatabaseExists(const EIBError& e) { return e.Codes().HasEngine({isc_gbak_db_exists, isc_db_or_file_exists}); }
-bool CannotCreate(const EIBError& e) { return e.Codes().HasEngine({isc_io_create_err}); }
+// Logs a service out when the scope ends with it still attached, however it ends: a service
+// left attached could not take the next run's login. A failed request has logged out
+// already; a logout that fails on the way out gives way to the failure under way.
+class TServiceLogout {
+public:
+  explicit TServiceLogout(TIBCustomService& service) : service_(service) {}
+  ~TServiceLogout() {
+    if (!service_.Active()) return;
+    try {
+      service_.SetActive(false);
+    } catch (...) {
+    }
+  }
+  TServiceLogout(const TServiceLogout&) = delete;
+  TServiceLogout& operator=(const TServiceLogout&) = delete;
+
+private:
+  TIBCustomService& service_;
+};
+
+// Puts a callback back as it was when the scope ends, however it ends.
+template <typename Callback>
+class TRestoreOnExit {
+public:
+  explicit TRestoreOnExit(Callback& slot) : slot_(slot), saved_(slot) {}
+  ~TRestoreOnExit() { slot_ = std::move(saved_); }
+  TRestoreOnExit(const TRestoreOnExit&) = delete;
+  TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
+  const Callback& Saved() const { return saved_; }
+
+private:
+  Callback& slot_;
+  Callback saved_;
+};
+
+// The one place a service is told its server: the database's, always over TCP (on this
+// platform a service name without a host would open an in-process engine instead; a local
+// file's server is "localhost", over the loopback).
+void ReachServer(TIBCustomService& service, const TDatabaseLocation& location) {
+  service.SetProtocol(TProtocol::TCP);
+  service.SetServerName(location.server);
+}
 
 // The program folder's run lock for as long as it lives: an exclusive flock on the lock
 // file, which is its owner's only. The holder removes the file before it lets go, so the
@@ -115,9 +151,7 @@ private:
 
 }  // namespace
 
-void UseLocalServer(TIBCustomService& service) {
-  service.SetServerName("localhost");
-  service.SetProtocol(TProtocol::TCP);
+void PrepareService(TIBCustomService& service) {
   service.SetLoginPrompt(false);
   service.SetTraceFlags(0);
   service.SetConnectTimeout(kServerAnswerSeconds);
@@ -268,42 +302,35 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
   const TFailureContext context = AdminContext(location, input);
   // No look first: a restore that may not replace refuses a database that is there already,
   // and that refusal is the look.
-  restore_.SetProtocol(TProtocol::TCP);
-  restore_.SetServerName(location.server);
+  ReachServer(restore_, location);
   restore_.SetLoginPrompt(false);
   SetAdministratorLogin(restore_.Params(), input.adminName, input.adminPassword);
   restore_.SetDatabaseName(location.path);
   restore_.SetBackupFile(input.seedKeywords ? SeededTemplateBackupName() : TemplateBackupName());
   try {
+    const TServiceLogout logout(restore_);
     restore_.SetActive(true);
-    try {
-      restore_.ServiceStart();
-    } catch (...) {
-      // Whatever stopped the restore, the service is logged out, or the next run could not
-      // set its login.
-      if (restore_.Active()) restore_.SetActive(false);
-      throw;
-    }
+    restore_.ServiceStart();
     restore_.SetActive(false);
   } catch (const EIBClientError&) {
     throw;
   } catch (const EIBError& e) {
     // Something is there already: used as it is, once the server has shown it can open it.
-    if (DatabaseExists(e)) {
+    if (FailureSays(e, TFileFact::Exists)) {
       ExamineFound(location, input);
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
       return false;
     }
-    if (CannotCreate(e)) {
+    if (FailureSays(e, TFileFact::CannotCreate)) {
       // A file the server cannot open, or no room for a new one: only an open tells which.
       try {
         AttachAsAdministrator(location, input);
       } catch (const EIBError& open) {
         if (const std::string refused = FoundFileRefusal(open, location.typed); !refused.empty())
-          throw ESetupError(refused + "\n" + open.Message());
-        if (!open.Codes().HasEngine({isc_io_open_err}))
-          throw ESetupError(ServerCannotOpen(context) + "\n" + open.Message());
-        throw ESetupError(ServerCannotCreate(context) + "\n" + e.Message());
+          throw ESetupError(FailureText(refused, open));
+        if (!FailureSays(open, TFileFact::CannotOpen))
+          throw ESetupError(FailureText(ServerCannotOpen(context), open));
+        throw ESetupError(FailureText(ServerCannotCreate(context), e));
       }
       ExamineFound(location, input);
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
@@ -321,29 +348,19 @@ void TSetupRun::RunServerSteps(const TDatabaseLocation& location, const TSetupIn
 }
 
 void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input) {
-  users_.SetProtocol(TProtocol::TCP);
-  users_.SetServerName(location.server);
+  ReachServer(users_, location);
   SetAdministratorLogin(users_.Params(), input.adminName, input.adminPassword);
   bool present = false;
   Explained(AdminContext(location, input), [&] {
+    const TServiceLogout logout(users_);
     users_.SetActive(true);
-    try {
-      users_.ListUsers();
-      for (int i = 0; i < users_.UserCount(); ++i)
-        if (users_.UserEntry(i)->UserName == kAppUser) present = true;
-      if (!present) {
-        users_.SetUserName(kAppUser);
-        users_.SetPassword(kAppPassword);
-        users_.AddUserAccount();
-      }
-    } catch (...) {
-      // A failed request has logged out already; anything else must not leave the service
-      // attached, or the next run could not set its login.
-      try {
-        users_.SetActive(false);
-      } catch (...) {
-      }
-      throw;
+    users_.ListUsers();
+    for (int i = 0; i < users_.UserCount(); ++i)
+      if (users_.UserEntry(i)->UserName == kAppUser) present = true;
+    if (!present) {
+      users_.SetUserName(kAppUser);
+      users_.SetPassword(kAppPassword);
+      users_.AddUserAccount();
     }
     users_.SetActive(false);
   });
@@ -352,22 +369,19 @@ void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const T
 
 void TSetupRun::SeedCatalogue(const TDatabaseLocation& location, const TSetupInput& input) {
   TCatalogue::TEnsured ensured;
-  // Progress and stop requests are heard between entries; whoever else listens to the
-  // registrations still does.
-  const std::function<void(std::size_t)> listener = catalogue_.OnRegistered;
-  catalogue_.OnRegistered = [this, &listener](std::size_t done) {
-    if (listener) listener(done);
-    if (OnProgress) OnProgress(done, kSeedNodeCount);
-    StopIfRequested();
-  };
-  try {
-    Explained(AppUserContext(location, input),
-              [&] { ensured = catalogue_.EnsureSeedKeywords(input.database, placedSeeded_); });
-  } catch (...) {
-    catalogue_.OnRegistered = listener;
-    throw;
+  {
+    // Progress and stop requests are heard between entries; whoever else listens to the
+    // registrations still does, and alone again once the catalogue step ends.
+    const TRestoreOnExit listener(catalogue_.OnRegistered);
+    catalogue_.OnRegistered = [this, &previous = listener.Saved()](std::size_t done) {
+      if (previous) previous(done);
+      if (OnProgress) OnProgress(done, kSeedNodeCount);
+      StopIfRequested();
+    };
+    Explained(AppUserContext(location, input), [&] {
+      ensured = catalogue_.EnsureSeedKeywords(location, TLogin{kAppUser, kAppPassword}, placedSeeded_);
+    });
   }
-  catalogue_.OnRegistered = listener;
   const std::size_t failed = ensured.failed;
   const std::string total = std::to_string(kSeedNodeCount);
   if (failed > 0) {

@@ -30,7 +30,7 @@
 #include "db/IBUserAdmin.h"
 #include "db/IBUtils.h"
 #include "keywords/Catalogue.h"
-#include "keywords/DatabaseName.h"
+#include "app/DatabaseName.h"
 
 // A step of the setup that failed; the message is what the operator reads.
 class ESetupError : public Exception {
@@ -43,6 +43,11 @@ class ESetupBusy : public ESetupError {
 public:
   using ESetupError::ESetupError;
 };
+
+// The application's own server user, which the run creates and as which it looks at the
+// keyword catalogue.
+inline constexpr const char* kAppUser = "QOR";
+inline constexpr const char* kAppPassword = "kurbelrad";
 
 // The operator's entries: texts as UTF-8, the database name as the file system's bytes.
 struct TSetupInput {
@@ -99,11 +104,10 @@ public:
   // program folder), and EIniFileException for a state file that cannot be written.
   TSetupResult Run(const TSetupInput& input);
 
-  // The real steps, which the two functions above start out as.
+private:
+  // The real steps, which VerifyDatabase and ServerSteps start out as.
   void VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input);
   void RunServerSteps(const TDatabaseLocation& location, const TSetupInput& input);
-
-private:
   void Step(const std::string& line) const;
   void StopIfRequested() const;
   // Places the database; true when this run made it (and so may remove it again).
@@ -123,10 +127,9 @@ private:
   TCatalogue& catalogue_;
 };
 
-// A service as the setup places it: the local server, always over the loopback (on this
-// platform a service name without a host would open an in-process engine instead), no login
-// prompt, no tracing. A run names the server it works with before it attaches.
-void UseLocalServer(TIBCustomService& service);
+// A service as the setup uses it: no login prompt, no tracing, the run's wait for the server's
+// answer. Its server is the run's to name, from the database's location, before it attaches.
+void PrepareService(TIBCustomService& service);
 
 // The login lines of a service or a connection for the administrator: texts marked as
 // UTF-8, then the name and the password. Earlier login lines are replaced, never added to: a

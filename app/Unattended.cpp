@@ -30,10 +30,10 @@ struct TComponents {
   TIBRestoreService restore;
   TCatalogue catalogue;
   TComponents() {
-    UseLocalServer(users);
-    UseLocalServer(restore);
+    PrepareService(users);
+    PrepareService(restore);
     users.SetSecurityAction(TSecurityAction::ActionAddUser);
-    users.SetUserName(TCatalogue::kAppUser);
+    users.SetUserName(kAppUser);
   }
 };
 

@@ -107,15 +107,15 @@ Tfmain::Tfmain(QWidget* parent)
 
   for (TIBCustomService* service : {static_cast<TIBCustomService*>(&IBUser), static_cast<TIBCustomService*>(&IBConf),
                                     static_cast<TIBCustomService*>(&IBRestore)})
-    UseLocalServer(*service);
+    PrepareService(*service);
   // The window's stored values, as they are loaded: when loading ends, the security service
   // keeps only the user name and the action (the password and the ids never go out).
   IBUser.BeginLoading();
   IBUser.SetSecurityAction(TSecurityAction::ActionAddUser);
-  IBUser.SetUserName(TCatalogue::kAppUser);
+  IBUser.SetUserName(kAppUser);
   IBUser.SetUserID(0);
   IBUser.SetGroupID(0);
-  IBUser.SetPassword(TCatalogue::kAppPassword);
+  IBUser.SetPassword(kAppPassword);
   IBUser.Loaded();
   static const bool factory = [] {
     QAccessible::installFactory(StatusLineFactory);

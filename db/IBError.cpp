@@ -120,3 +120,24 @@ TFailureKind ClassifyFailure(const TStatusCodes& codes) {
 }
 
 TFailureKind ClassifyFailure(const EIBError& error) { return ClassifyFailure(error.Codes()); }
+
+bool FailureSays(const TStatusCodes& codes, TFileFact fact) {
+  switch (fact) {
+    case TFileFact::Exists:
+      return codes.HasEngine({isc_gbak_db_exists, isc_db_or_file_exists});
+    case TFileFact::CannotCreate:
+      return codes.HasEngine({isc_io_create_err});
+    case TFileFact::CannotOpen:
+      return codes.HasEngine({isc_io_open_err});
+    case TFileFact::NoPermission:
+      return codes.HasEngine({isc_no_priv});
+    case TFileFact::WrongFormat:
+      return codes.HasEngine({isc_wrong_ods});
+    case TFileFact::NotADatabase:
+      return codes.HasEngine({isc_bad_db_format}) ||
+             (codes.HasEngine({isc_io_error}) && !codes.HasEngine({isc_io_open_err}) && codes.system.empty());
+  }
+  return false;
+}
+
+bool FailureSays(const EIBError& error, TFileFact fact) { return FailureSays(error.Codes(), fact); }

@@ -111,6 +111,21 @@ enum class TFailureKind { LoginRefused, ServerUnreachable, ServerSilent, Connect
 TFailureKind ClassifyFailure(const TStatusCodes& codes);
 TFailureKind ClassifyFailure(const EIBError& error);
 
+// What a failure says about the database file, for callers that act on the file rather than
+// on the connection; a failure may say several of these at once:
+// - Exists: a restore or a create found a database (or a file) at the name;
+// - CannotCreate: the server could not create the file;
+// - CannotOpen: the server could not open the file (missing, or closed to the server);
+// - NoPermission: the server refused a right ("no permission"), which speaks of the file only
+//   when it answers an attach;
+// - WrongFormat: a database of an on-disk format the server does not open;
+// - NotADatabase: no Firebird database: a header the server does not know, or an
+//   input/output error without an open error or any from the operating system (the server
+//   read the file and found it too short for a header page).
+enum class TFileFact { Exists, CannotCreate, CannotOpen, NoPermission, WrongFormat, NotADatabase };
+bool FailureSays(const TStatusCodes& codes, TFileFact fact);
+bool FailureSays(const EIBError& error, TFileFact fact);
+
 // The template of a client error row (only the low seven bits of the number count); empty
 // for the reserved rows.
 const char* ClientErrorTemplate(int code);

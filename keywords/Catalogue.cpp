@@ -8,7 +8,6 @@
 // for its whole length, so two of them on one database cannot both insert the same node.
 #include "keywords/Catalogue.h"
 
-#include "keywords/DatabaseName.h"
 #include "keywords/SeedTree.h"
 #include "keywords/uhilf.h"
 
@@ -207,11 +206,11 @@ std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t p
       QASchlag_, kKeywordFailed);
 }
 
-void TCatalogue::ConnectAsApplicationUser(const std::string& databasePath) {
+void TCatalogue::Connect(const TDatabaseLocation& database, const TLogin& login) {
   firstFailure_ = nullptr;
-  dhaupt_.SetDatabaseName(ServerDatabaseName(databasePath));
-  dhaupt_.Params().Add(std::string("user_name=") + kAppUser);
-  dhaupt_.Params().Add(std::string("password=") + kAppPassword);
+  dhaupt_.SetDatabaseName(database.AttachName());
+  dhaupt_.Params().Add("user_name=" + login.name);
+  dhaupt_.Params().Add("password=" + login.password);
   dhaupt_.SetConnected(true);
 }
 
@@ -270,8 +269,9 @@ void TCatalogue::ReleaseLock() {
   }
 }
 
-TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded) {
-  ConnectAsApplicationUser(databasePath);
+TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const TDatabaseLocation& database, const TLogin& login,
+                                                     bool placedSeeded) {
+  Connect(database, login);
   TEnsured ensured;
   // The connection is closed on every way out, as in SeedKeywords.
   try {
@@ -315,8 +315,8 @@ TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const std::string& databaseP
   return ensured;
 }
 
-std::vector<std::int32_t> TCatalogue::SeedKeywords(const std::string& databasePath) {
-  ConnectAsApplicationUser(databasePath);
+std::vector<std::int32_t> TCatalogue::SeedKeywords(const TDatabaseLocation& database, const TLogin& login) {
+  Connect(database, login);
   std::vector<std::int32_t> ids;
   // The connection is closed on every way out, even when the server has gone and the logout
   // itself fails; a connection left counted as open would refuse every later seed.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "db/IBDatabase.h"
+#include "db/IBDatabaseLocation.h"
 #include "db/IBQuery.h"
 
 #include <cstdint>
@@ -28,9 +29,6 @@ public:
   static constexpr std::int32_t kKeywordFailed = 0;
   // The parent of a root node.
   static constexpr std::int32_t kNoParent = -1;
-  // The application's own server user, which the setup creates and the seed logs in as.
-  static constexpr const char* kAppUser = "QOR";
-  static constexpr const char* kAppPassword = "kurbelrad";
 
   TCatalogue();
   TCatalogue(const TCatalogue&) = delete;
@@ -60,23 +58,22 @@ public:
     // could not be taken (nothing is registered without it). FirstFailure says why.
     std::size_t failed = 0;
   };
-  // Connects as QOR, looks at the catalogue in one statement and, when it is incomplete,
-  // completes it row by row under the server lock (looking again once the lock is held: a
+  // Connects to the database with the login (the setup's is its application user), looks at
+  // the catalogue in one statement and, when it is incomplete, completes it row by row under the server lock (looking again once the lock is held: a
   // completion that ran meanwhile leaves nothing to do), then closes the connection. The
   // connect and the look raise the client layer's errors; the lock and the registrations
   // swallow theirs into `failed` and FirstFailure.
   // placedSeeded: the caller has just placed the seeded template there, so a read of its 68
   // nodes with their words is look enough (any other count gets the full look).
-  TEnsured EnsureSeedKeywords(const std::string& databasePath, bool placedSeeded = false);
+  TEnsured EnsureSeedKeywords(const TDatabaseLocation& database, const TLogin& login, bool placedSeeded = false);
 
-  // Connects dhaupt to the database as the application user QOR, registers the 68 seed
-  // nodes in order, each under the id its parent's call returned, and closes the
-  // connection. databasePath is the text as the operator typed it. Returns the id each node
-  // got, in seed order (kKeywordFailed for a node that could not be registered; FirstFailure
+  // Connects dhaupt to the database with the login, registers the 68 seed nodes in order,
+  // each under the id its parent's call returned, and closes the connection. Returns the id
+  // each node got, in seed order (kKeywordFailed for a node that could not be registered; FirstFailure
   // then holds the first registration error of this seed). A failed connect raises the
   // client layer's error; nothing is written then. On every way out dhaupt is left
   // disconnected, so that a later seed can connect again.
-  std::vector<std::int32_t> SeedKeywords(const std::string& databasePath);
+  std::vector<std::int32_t> SeedKeywords(const TDatabaseLocation& database, const TLogin& login);
 
   // The first error a registration swallowed since the last seed began; empty when none did.
   std::exception_ptr FirstFailure() const { return firstFailure_; }
@@ -85,14 +82,8 @@ public:
   // stops the seed (the connection is closed) and leaves SeedKeywords.
   std::function<void(std::size_t done)> OnRegistered;
 
+  // The connection; its transactions and queries are the catalogue's own.
   TIBDatabase& dhaupt() { return dhaupt_; }
-  TIBTransaction& TSelect() { return TSelect_; }
-  TIBTransaction& TInsert() { return TInsert_; }
-  TIBQuery& QWoerter() { return QWoerter_; }
-  TIBQuery& QAddWort() { return QAddWort_; }
-  TIBQuery& QSchlag() { return QSchlag_; }
-  TIBQuery& QASchlag() { return QASchlag_; }
-  TIBTransaction& TSperre() { return TSperre_; }
 
   // Takes the server lock of a completion in TSperre: an insert of a fixed marker row into
   // WOERTER that is never committed. A second completion's insert of the same key waits until
@@ -102,8 +93,8 @@ public:
   void ReleaseLock();
 
 private:
-  void ConnectAsApplicationUser(const std::string& databasePath);
-  // The nodes whose words QOR can read: the whole look a freshly placed seeded template needs.
+  void Connect(const TDatabaseLocation& database, const TLogin& login);
+  // The nodes whose words the login can read: the whole look a freshly placed seeded template needs.
   std::size_t CountPlacedNodes();
   // What both registrations do: in a fresh TSelect, look the row up; when it is absent,
   // insert it in TInsert (prepareInsert sets the insert's statement and parameters) and

@@ -10,11 +10,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 QOR_WITH_BENCH=1 "$here/install-deps.sh"
 "$here/fb-start.sh"
-export QOR_FB_USER=${QOR_FB_USER:-SYSDBA}
-if [ -z "${QOR_FB_PASSWORD:-}" ]; then
-  QOR_FB_PASSWORD=$(admin_password)
-  export QOR_FB_PASSWORD
-fi
+export_admin_login
 cmake --preset bench -S "$top" >/dev/null
 cmake --build --preset bench -j "$(nproc)"
 "$top/build-bench/bench/query/qor_query_bench" "$@"

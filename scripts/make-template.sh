@@ -7,8 +7,26 @@
 # catalogue, and its backup OUT.fbk.
 # No server and no password are needed, and no sudo: the engine keeps its lock files in a
 # private folder (FIREBIRD_LOCK) instead of the shared /tmp/firebird. The files belong to the
-# caller; they are readable by all, as program data is.
+# caller; they are readable by all, as program data is. A wrong call gets the usage and status 2.
 set -euo pipefail
+
+usage() {
+  echo "usage: $0 SCHEMA.sql OUT.gdb" >&2
+  echo "       $0 --seed SEEDER EMPTY.gdb OUT.gdb" >&2
+  exit 2
+}
+if [ "${1:-}" = --seed ]; then
+  [ $# -eq 4 ] || usage
+  [ -x "$2" ] || { echo "$0: $2 is not an executable program" >&2; exit 2; }
+  [ -f "$3" ] || { echo "$0: $3 does not exist" >&2; exit 2; }
+else
+  [ $# -eq 2 ] || usage
+  [ -f "$1" ] || { echo "$0: $1 does not exist" >&2; exit 2; }
+fi
+case ${!#} in
+  *.gdb) ;;
+  *) echo "$0: the output must end in .gdb (its backup goes beside it as .fbk)" >&2; exit 2 ;;
+esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

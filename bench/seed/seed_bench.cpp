@@ -13,7 +13,8 @@
 
 #include "db/IBIntf.h"
 #include "keywords/Catalogue.h"
-#include "keywords/DatabaseName.h"
+#include "app/DatabaseName.h"
+#include "app/SetupRun.h"
 #include "keywords/SeedTree.h"
 #include "keywords/uhilf.h"
 #include "support/ServerEnv.h"
@@ -96,7 +97,7 @@ void Check(bool ok, const std::string& what) {
 std::uint64_t SeedWithCatalogue(const std::string& path) {
   TCatalogue catalogue;
   ResetClientCallCount();
-  const std::vector<std::int32_t> ids = catalogue.SeedKeywords(path);
+  const std::vector<std::int32_t> ids = catalogue.SeedKeywords(LocateDatabase(path), TLogin{kAppUser, kAppPassword});
   const std::uint64_t calls = ClientCallCount();
   Check(ids == g_expectedIds, "(a) returned other ids");
   return calls;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -181,3 +182,50 @@ TEST(ClassifyFailure, TheLayersOwnErrorsAreOther) {
     EXPECT_EQ(ClassifyFailure(e), TFailureKind::Other);
   }
 }
+
+struct FileFactCase {
+  const char* label;
+  std::vector<ISC_STATUS> words;
+  std::vector<TFileFact> says;  // every other fact is not said
+};
+
+void PrintTo(const FileFactCase& c, std::ostream* os) { *os << c.label; }
+
+const FileFactCase kFileFactCases[] = {
+    {"restore_found_a_database", {isc_arg_gds, isc_gbak_db_exists, isc_arg_string, Text("x.fdb")}, {TFileFact::Exists}},
+    {"create_found_a_file", {isc_arg_gds, isc_db_or_file_exists}, {TFileFact::Exists}},
+    {"create_refused",
+     {isc_arg_gds, isc_io_error, isc_arg_string, Text("open O_CREAT"), isc_arg_gds, isc_io_create_err, isc_arg_unix,
+      ENOENT},
+     {TFileFact::CannotCreate}},
+    {"open_refused",
+     {isc_arg_gds, isc_io_error, isc_arg_string, Text("open"), isc_arg_gds, isc_io_open_err, isc_arg_unix, EACCES},
+     {TFileFact::CannotOpen}},
+    // Over the network the operating system's error comes as text only.
+    {"open_refused_remotely", {isc_arg_gds, isc_io_error, isc_arg_gds, isc_io_open_err}, {TFileFact::CannotOpen}},
+    {"no_permission", {isc_arg_gds, isc_no_priv, isc_arg_string, Text("UPDATE")}, {TFileFact::NoPermission}},
+    {"wrong_format", {isc_arg_gds, isc_wrong_ods, isc_arg_string, Text("x.fdb")}, {TFileFact::WrongFormat}},
+    {"unknown_header", {isc_arg_gds, isc_bad_db_format, isc_arg_string, Text("x.fdb")}, {TFileFact::NotADatabase}},
+    {"too_short_for_a_header", {isc_arg_gds, isc_io_error, isc_arg_string, Text("read")}, {TFileFact::NotADatabase}},
+    {"read_error_from_the_system", {isc_arg_gds, isc_io_error, isc_arg_unix, EIO}, {}},
+    {"a_warning_is_not_read", {isc_arg_gds, isc_random, isc_arg_warning, isc_wrong_ods}, {}},
+    {"login_says_nothing_of_the_file", {isc_arg_gds, isc_login}, {}},
+    {"empty_vector", {}, {}},
+};
+
+class FailureSaysTest : public testing::TestWithParam<FileFactCase> {};
+
+TEST_P(FailureSaysTest, FileFactsByEngineCodes) {
+  const FileFactCase& c = GetParam();
+  const TStatusCodes codes = ReadStatusCodes(Vector(c.words).data());
+  const EIBInterBaseError error(-902, static_cast<int>(codes.FirstEngine()), "text", codes);
+  for (TFileFact fact : {TFileFact::Exists, TFileFact::CannotCreate, TFileFact::CannotOpen, TFileFact::NoPermission,
+                         TFileFact::WrongFormat, TFileFact::NotADatabase}) {
+    const bool expected = std::find(c.says.begin(), c.says.end(), fact) != c.says.end();
+    EXPECT_EQ(FailureSays(codes, fact), expected) << "fact " << static_cast<int>(fact);
+    EXPECT_EQ(FailureSays(error, fact), expected) << "fact " << static_cast<int>(fact);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, FailureSaysTest, testing::ValuesIn(kFileFactCases),
+                         [](const testing::TestParamInfo<FileFactCase>& info) { return std::string(info.param.label); });

@@ -87,6 +87,24 @@ private:
   fbtest::AppUser qor_;
 };
 
+// A local test database as the setup names it, reached through the local server, and the
+// login the setup's catalogue step sends.
+TDatabaseLocation At(const std::filesystem::path& file) {
+  TDatabaseLocation location;
+  location.kind = TDatabaseLocation::Kind::LocalFile;
+  location.typed = location.path = file.string();
+  location.server = "localhost";
+  return location;
+}
+const TLogin kQor{"QOR", "kurbelrad"};
+
+// Every transaction on the catalogue's connection has ended.
+bool NoTransactionActive(TCatalogue& catalogue) {
+  for (const TIBTransaction* transaction : catalogue.dhaupt().Transactions())
+    if (transaction && transaction->Active()) return false;
+  return true;
+}
+
 class CatalogueServer : public testing::Test {
 protected:
   ApplicationUser qor;
@@ -126,8 +144,7 @@ TEST_P(StoredWordTest, RegisteringTwiceGivesOneRowAndOneId) {
   EXPECT_EQ(rows[0].at("NAME"), w.hex);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[0].at("CRC" + std::to_string(i + 1)), w.keys[i]) << i + 1;
   EXPECT_EQ(Count(db, "WOERTER"), 1);
-  EXPECT_FALSE(catalogue.TSelect().Active());
-  EXPECT_FALSE(catalogue.TInsert().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,8 +202,7 @@ TEST_F(CatalogueServer, RootNodeIsStoredWithoutParentAndFoundAgain) {
   EXPECT_EQ(nodes[0].at("ID"), std::to_string(root));
   EXPECT_EQ(nodes[0].at("KEYRUBRIKID"), "<null>");
   EXPECT_EQ(nodes[0].at("NAME"), Hex("Bildinhalt"));
-  EXPECT_FALSE(catalogue.TSelect().Active());
-  EXPECT_FALSE(catalogue.TInsert().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
 }
 
 TEST_F(CatalogueServer, SameWordUnderTwoParentsSharesOneWordRow) {
@@ -228,8 +244,7 @@ TEST_F(CatalogueServer, FailuresAreAbsorbedAndLeaveNothingBehind) {
   EXPECT_EQ(catalogue.RegisterKeyword(tooLong, TCatalogue::kNoParent), TCatalogue::kKeywordFailed);
   // A parent that does not exist breaks the tree's link.
   EXPECT_EQ(catalogue.RegisterKeyword("Makro", 999999), TCatalogue::kKeywordFailed);
-  EXPECT_FALSE(catalogue.TSelect().Active());
-  EXPECT_FALSE(catalogue.TInsert().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
   EXPECT_EQ(Count(db, "SCHLUESSEL"), 0);
   EXPECT_EQ(Count(db, "WOERTER"), 1);  // "Makro" itself was registered before its node failed
 
@@ -335,7 +350,7 @@ TEST(CatalogueSeed, WritesTheWholeTreeOnceAndFindsItAgain) {
   fbtest::TempDatabase db;
   TCatalogue catalogue;
   // The path as the operator types it; the seed reaches it through the local server.
-  const std::vector<std::int32_t> ids = catalogue.SeedKeywords(db.Path().string());
+  const std::vector<std::int32_t> ids = catalogue.SeedKeywords(At(db.Path()), kQor);
   EXPECT_FALSE(catalogue.dhaupt().Connected());
 
   std::vector<std::pair<std::string, std::string>> expected;
@@ -361,7 +376,7 @@ TEST(CatalogueSeed, WritesTheWholeTreeOnceAndFindsItAgain) {
   }
 
   // A second run against the full catalogue adds nothing and returns the same ids.
-  const std::vector<std::int32_t> again = catalogue.SeedKeywords(db.Path().string());
+  const std::vector<std::int32_t> again = catalogue.SeedKeywords(At(db.Path()), kQor);
   EXPECT_EQ(again, ids);
   EXPECT_EQ(Count(db, "SCHLUESSEL"), 68);
   EXPECT_EQ(Count(db, "WOERTER"), 68);
@@ -372,7 +387,7 @@ TEST(CatalogueSeed, AFailedConnectRaises) {
   ApplicationUser qor;
   fbtest::TempDir dir;
   TCatalogue catalogue;
-  EXPECT_THROW(catalogue.SeedKeywords((dir.Path() / "missing.gdb").string()), EIBError);
+  EXPECT_THROW(catalogue.SeedKeywords(At(dir.Path() / "missing.gdb"), kQor), EIBError);
   EXPECT_FALSE(catalogue.dhaupt().Connected());
 }
 
@@ -400,14 +415,14 @@ void SeedFirst(const fbtest::TempDatabase& db, std::size_t nodes) {
   catalogue.OnRegistered = [nodes](std::size_t done) {
     if (done == nodes) throw std::runtime_error("cut off");
   };
-  EXPECT_THROW(catalogue.SeedKeywords(db.Path().string()), std::runtime_error);
+  EXPECT_THROW(catalogue.SeedKeywords(At(db.Path()), kQor), std::runtime_error);
 }
 
 TEST(SeededTemplate, HoldsExactlyWhatTheRowByRowSeedWritesAndSoDoesItsBackup) {
   ApplicationUser qor;
   fbtest::TempDatabase seededNow;
   TCatalogue catalogue;
-  catalogue.SeedKeywords(seededNow.Path().string());
+  catalogue.SeedKeywords(At(seededNow.Path()), kQor);
   EXPECT_EQ(Count(seededNow, "SCHLUESSEL"), 68);
   EXPECT_EQ(Count(seededNow, "WOERTER"), 68);
 
@@ -434,7 +449,7 @@ TEST_F(CatalogueServer, TheLookCountsTheSeedNodesFoundUnderTheirParents) {
   SeedFirst(db, 20);
   Connect();
   EXPECT_EQ(catalogue.SeedNodesPresent(), 20u);
-  EXPECT_FALSE(catalogue.TSelect().Active());
+  EXPECT_TRUE(NoTransactionActive(catalogue));
 
   // Complete, then changed as the administrator: a node twice counts once; a node under
   // another parent is missing, and so is everything below it.
@@ -467,14 +482,14 @@ TEST_F(CatalogueServer, TheLookCountsTheSeedNodesFoundUnderTheirParents) {
 TEST(CatalogueSeed, AnIncompleteCatalogueIsCompletedAsTheSeedWouldHaveWrittenIt) {
   ApplicationUser qor;
   fbtest::TempDatabase seededNow;
-  TCatalogue().SeedKeywords(seededNow.Path().string());
+  TCatalogue().SeedKeywords(At(seededNow.Path()), kQor);
 
   fbtest::TempDatabase db;
   SeedFirst(db, 20);
   TCatalogue catalogue;
   std::vector<std::size_t> progress;
   catalogue.OnRegistered = [&](std::size_t done) { progress.push_back(done); };
-  const TCatalogue::TEnsured completed = catalogue.EnsureSeedKeywords(db.Path().string());
+  const TCatalogue::TEnsured completed = catalogue.EnsureSeedKeywords(At(db.Path()), kQor);
   EXPECT_FALSE(catalogue.dhaupt().Connected());
   EXPECT_EQ(completed.presentBefore, 20u);
   ASSERT_EQ(completed.ids.size(), 68u);
@@ -485,7 +500,7 @@ TEST(CatalogueSeed, AnIncompleteCatalogueIsCompletedAsTheSeedWouldHaveWrittenIt)
 
   // Complete now: one look, nothing registered, nothing changed.
   progress.clear();
-  const TCatalogue::TEnsured again = catalogue.EnsureSeedKeywords(db.Path().string());
+  const TCatalogue::TEnsured again = catalogue.EnsureSeedKeywords(At(db.Path()), kQor);
   EXPECT_EQ(again.presentBefore, 68u);
   EXPECT_TRUE(again.ids.empty());
   EXPECT_TRUE(progress.empty());
@@ -501,7 +516,7 @@ TEST(CatalogueSeed, WithoutTheLockNothingIsRegisteredAndAllMissingNodesCountAsFa
                   "SET TERM ^;\nCREATE TRIGGER KEINE_SPERRE FOR WOERTER BEFORE INSERT AS BEGIN\n"
                   "  IF (NEW.ID < 0) THEN NEW.ID = 1;\nEND^\nSET TERM ;^\nCOMMIT;\n");
   TCatalogue catalogue;
-  const TCatalogue::TEnsured ensured = catalogue.EnsureSeedKeywords(db.Path().string());
+  const TCatalogue::TEnsured ensured = catalogue.EnsureSeedKeywords(At(db.Path()), kQor);
   EXPECT_EQ(ensured.presentBefore, 20u);
   EXPECT_EQ(ensured.failed, 48u);
   EXPECT_TRUE(ensured.ids.empty());
@@ -526,7 +541,7 @@ TEST(CatalogueSeed, ASecondCompletionWaitsForTheFirstAndThenFindsItDone) {
   std::exception_ptr secondFailure;
   std::thread other([&] {
     try {
-      second = TCatalogue().EnsureSeedKeywords(db.Path().string());
+      second = TCatalogue().EnsureSeedKeywords(At(db.Path()), kQor);
     } catch (...) {
       secondFailure = std::current_exception();
     }

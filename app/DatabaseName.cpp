@@ -1,5 +1,5 @@
 // The typed database name, read once into where the database lives and how to reach it.
-#include "keywords/DatabaseName.h"
+#include "app/DatabaseName.h"
 
 namespace {
 
@@ -15,10 +15,6 @@ std::size_t ServerPartEnd(const std::string& typed) {
 }
 
 }  // namespace
-
-std::string TDatabaseLocation::AttachName() const {
-  return kind == Kind::LocalFile ? server + ":" + path : typed;
-}
 
 TDatabaseLocation LocateDatabase(const std::string& typed) {
   TDatabaseLocation location;

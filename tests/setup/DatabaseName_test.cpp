@@ -1,5 +1,5 @@
 // The typed database name read into where the database lives and how to reach it.
-#include "keywords/DatabaseName.h"
+#include "app/DatabaseName.h"
 
 #include <gtest/gtest.h>
 
