@@ -273,8 +273,7 @@ TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const TDatabaseLocation& dat
                                                      bool placedSeeded) {
   Connect(database, login);
   TEnsured ensured;
-  // The connection is closed on every way out, as in SeedKeywords.
-  try {
+  WhileConnected([&] {
     if (placedSeeded && CountPlacedNodes() == kSeedNodeCount)
       ensured.presentBefore = kSeedNodeCount;
     else
@@ -302,26 +301,22 @@ TCatalogue::TEnsured TCatalogue::EnsureSeedKeywords(const TDatabaseLocation& dat
             std::count(ensured.ids.begin(), ensured.ids.end(), kKeywordFailed));
       }
     }
-  } catch (...) {
-    dhaupt_.ForceClose();
-    throw;
-  }
-  try {
-    dhaupt_.CloseConnection();
-  } catch (const std::exception&) {
-    dhaupt_.ForceClose();
-    if (!firstFailure_) throw;
-  }
+  });
   return ensured;
 }
 
 std::vector<std::int32_t> TCatalogue::SeedKeywords(const TDatabaseLocation& database, const TLogin& login) {
   Connect(database, login);
   std::vector<std::int32_t> ids;
+  WhileConnected([&] { ids = RegisterSeedTree(); });
+  return ids;
+}
+
+void TCatalogue::WhileConnected(const std::function<void()>& work) {
   // The connection is closed on every way out, even when the server has gone and the logout
   // itself fails; a connection left counted as open would refuse every later seed.
   try {
-    ids = RegisterSeedTree();
+    work();
   } catch (...) {
     dhaupt_.ForceClose();
     throw;
@@ -333,5 +328,4 @@ std::vector<std::int32_t> TCatalogue::SeedKeywords(const TDatabaseLocation& data
     // A failed registration is the news; a logout that fails with it adds nothing.
     if (!firstFailure_) throw;
   }
-  return ids;
 }

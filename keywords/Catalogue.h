@@ -94,6 +94,8 @@ public:
 
 private:
   void Connect(const TDatabaseLocation& database, const TLogin& login);
+  // Runs work on the connected dhaupt, then closes the connection, on every way out.
+  void WhileConnected(const std::function<void()>& work);
   // The nodes whose words the login can read: the whole look a freshly placed seeded template needs.
   std::size_t CountPlacedNodes();
   // What both registrations do: in a fresh TSelect, look the row up; when it is absent,

@@ -31,6 +31,7 @@
 namespace fs = std::filesystem;
 
 using benchstats::Median;
+using benchstats::Check;
 using benchstats::Min;
 
 namespace {
@@ -39,13 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed: %s\n", what.c_str());
-    std::exit(1);
-  }
 }
 
 std::string RandomName() {

@@ -27,6 +27,7 @@
 namespace fs = std::filesystem;
 
 using benchstats::Median;
+using benchstats::Check;
 using benchstats::Min;
 
 namespace {
@@ -35,13 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed: %s\n", what.c_str());
-    std::exit(1);
-  }
 }
 
 // A folder the server may write in, removed with what it holds.

@@ -34,6 +34,7 @@
 namespace fs = std::filesystem;
 
 using benchstats::Median;
+using benchstats::Check;
 using benchstats::Min;
 
 namespace {
@@ -86,13 +87,6 @@ Sample Measure(F&& run) {
 }
 
 std::vector<std::int32_t> g_expectedIds;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed: %s\n", what.c_str());
-    std::exit(1);
-  }
-}
 
 std::uint64_t SeedWithCatalogue(const std::string& path) {
   TCatalogue catalogue;
