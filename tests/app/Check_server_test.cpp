@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "ProgramFolder.h"
+#include "tests/app/TestKit.h"
 #include "support/FbTestEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using apptest::Replace;
+using apptest::Slurp;
 
 enum class Placement { Local, Server };
 enum class Login { Admin, QorAlone };
@@ -192,51 +196,10 @@ const CheckCase kCases[] = {
      .names = "enthält nicht RUNSETUP=TRUE"},
 };
 
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Replace(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at = 0; (at = text.find(key, at)) != std::string::npos; at += value.size())
-    text.replace(at, key.size(), value);
-  return text;
-}
-
-std::string RandomName() {
-  std::mt19937_64 rng{std::random_device{}()};
-  std::string s;
-  for (int i = 0; i < 10; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-  return s;
-}
-
-// A database name on the local server, in its own folder; dropped through the server at the end.
-class ServerDatabase {
-public:
-  ServerDatabase() : name_(fbenv::LocalName("/var/lib/firebird/3.0/data/qortest-check-" + RandomName() + ".fdb")) {}
-  ~ServerDatabase() {
-    if (!used_) return;
-    const fbenv::RunResult r = fbenv::Isql(fbenv::IsqlConnect(name_) + "DROP DATABASE;\n");
-    if (r.status != 0) ADD_FAILURE() << "DROP DATABASE " << name_ << ":\n" << r.output;
-  }
-  ServerDatabase(const ServerDatabase&) = delete;
-  ServerDatabase& operator=(const ServerDatabase&) = delete;
-  const std::string& Name() {
-    used_ = true;
-    return name_;
-  }
-
-private:
-  std::string name_;
-  bool used_ = false;
-};
-
 class CheckMode : public ::testing::TestWithParam<CheckCase> {
 protected:
   fbtest::TempDir dir;
-  ServerDatabase server;
+  apptest::ServerDatabase server{"check"};
   fbtest::AppUser qor;
 };
 

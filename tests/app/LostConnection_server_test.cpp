@@ -14,44 +14,18 @@
 #include "support/DelayProxy.h"
 #include "support/FbTestEnv.h"
 #include "tests/app/ProgramFolder.h"
+#include "tests/app/TestKit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RandomName() {
-  std::mt19937_64 rng{std::random_device{}()};
-  std::string s;
-  for (int i = 0; i < 10; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-  return s;
-}
-
-// A database the server makes in its own folder, dropped at the end; the server may take a
-// moment to notice that the frozen connections to it are gone.
-class ServerDatabase {
-public:
-  ServerDatabase() : path_("/var/lib/firebird/3.0/data/qortest-lost-" + RandomName() + ".fdb") {}
-  ~ServerDatabase() {
-    for (int i = 0; i < 20; ++i) {
-      const fbenv::RunResult r = fbenv::Isql(fbenv::IsqlConnect(fbenv::LocalName(path_)) + "DROP DATABASE;\n");
-      if (r.status == 0 || r.output.find("I/O error") != std::string::npos) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ADD_FAILURE() << "could not drop " << path_;
-  }
-  ServerDatabase(const ServerDatabase&) = delete;
-  ServerDatabase& operator=(const ServerDatabase&) = delete;
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 TEST(LostConnection, TheRunEndsWithItsSentenceInsteadOfWaiting) {
   fbtest::AppUser qor;  // QOR is given back as it was found
   fbtest::TempDir dir;
   apptest::CopyProgramFolder(dir.Path());
-  ServerDatabase database;  // declared before the proxy: dropped after the proxy is gone
+  apptest::ServerDatabase database{"lost"};  // declared before the proxy: dropped after the proxy is gone
   fbenv::DelayProxy proxy({.roundTripMs = 50, .maxConnections = 20, .lifetime = std::chrono::seconds(240)});
   const std::string name = "127.0.0.1/" + std::to_string(proxy.Port()) + ":" + database.Path();
 

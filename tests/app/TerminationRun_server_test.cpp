@@ -23,6 +23,7 @@
 #include "support/DelayProxy.h"
 #include "support/FbTestEnv.h"
 #include "tests/app/ProgramFolder.h"
+#include "tests/app/TestKit.h"
 
 extern char** environ;
 
@@ -31,19 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string RandomName() {
-  std::mt19937_64 rng{std::random_device{}()};
-  std::string s;
-  for (int i = 0; i < 10; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-  return s;
-}
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using apptest::Slurp;
 
 // Starts the program with the administrator's login in its environment, standard output and
 // standard error into `output`; returns its pid (0 when it could not start).
@@ -90,19 +79,6 @@ int WaitAtMost(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
-// A database the server makes in its own folder, dropped through the server at the end.
-class ServerDatabase {
-public:
-  ServerDatabase() : path_("/var/lib/firebird/3.0/data/qortest-termination-" + RandomName() + ".fdb") {}
-  ~ServerDatabase() { fbenv::Isql(fbenv::IsqlConnect(fbenv::LocalName(path_)) + "DROP DATABASE;\n"); }
-  ServerDatabase(const ServerDatabase&) = delete;
-  ServerDatabase& operator=(const ServerDatabase&) = delete;
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-};
-
 struct Landing {
   int signal;
   int afterMs;  // after the program started
@@ -112,7 +88,7 @@ TEST(TerminationRun, EveryRequestEndsTheRunCleanlyAndTheNextRunCompletes) {
   fbtest::AppUser qor;  // QOR is given back as it was found
   fbtest::TempDir dir;
   apptest::CopyProgramFolder(dir.Path());
-  ServerDatabase database;
+  apptest::ServerDatabase database{"termination"};
   // 100 ms per turn: a run of any shape takes seconds, so each signal finds it under way.
   fbenv::DelayProxy proxy({.roundTripMs = 100, .maxConnections = 200, .lifetime = std::chrono::seconds(240)});
   const std::string program = (dir.Path() / "qorsetup").string();

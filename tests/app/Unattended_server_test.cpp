@@ -23,11 +23,15 @@
 #include "app/Unattended.h"
 #include "qor_version.h"
 #include "support/FbTestEnv.h"
+#include "tests/app/TestKit.h"
 #include "support/Scoped.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using apptest::Replace;
+using apptest::Slurp;
 
 enum class Login { Admin, WrongPassword, NoUser, NoPassword };
 enum class Folder {
@@ -152,31 +156,11 @@ const RunCase kRuns[] = {
     {.name = "Version", .args = {"--version"}, .out = {std::string("qorsetup ") + QOR_VERSION}},
 };
 
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Replace(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at = 0; (at = text.find(key, at)) != std::string::npos; at += value.size())
-    text.replace(at, key.size(), value);
-  return text;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string RandomName() {
-  std::mt19937_64 rng{std::random_device{}()};
-  std::string s;
-  for (int i = 0; i < 10; ++i) s += "abcdefghijklmnopqrstuvwxyz0123456789"[rng() % 36];
-  return s;
 }
 
 // The files below a folder, relative to it.
@@ -187,35 +171,11 @@ std::set<std::string> FilesBelow(const fs::path& folder) {
   return files;
 }
 
-// A database the server made in its own folder, dropped through the server at the end.
-class ServerDatabase {
-public:
-  ServerDatabase() : path_("/var/lib/firebird/3.0/data/qortest-unattended-" + RandomName() + ".fdb") {}
-  ~ServerDatabase() {
-    if (!used_) return;
-    const fbenv::RunResult r = fbenv::Isql(fbenv::IsqlConnect(Name()) + "DROP DATABASE;\n");
-    // A run that failed before the restore left nothing to drop.
-    if (r.status != 0 && r.output.find("I/O error") == std::string::npos)
-      ADD_FAILURE() << "DROP DATABASE " << Name() << ":\n" << r.output;
-  }
-  ServerDatabase(const ServerDatabase&) = delete;
-  ServerDatabase& operator=(const ServerDatabase&) = delete;
-  std::string Name() {
-    used_ = true;
-    return fbenv::LocalName(path_);
-  }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-  bool used_ = false;
-};
-
 class UnattendedRun : public ::testing::TestWithParam<RunCase> {
 protected:
   fbtest::TempDir dir;     // the program folder (or its parent)
   fbtest::TempDir errDir;  // standard error of the run
-  ServerDatabase server;
+  apptest::ServerDatabase server{"unattended"};
   fbtest::AppUser qor;
   // Each row gives the login itself (or leaves it out). Last, so that the fixtures above
   // are made and removed with the environment as it was.

@@ -194,7 +194,9 @@ TEST(PrivateProfile, WriterWhoMayNotGiveTheFileAwayKeepsItsOwner) {
   char folderName[] = "/tmp/qorprofileXXXXXX";
   ASSERT_NE(::mkdtemp(folderName), nullptr);
   const std::string folder = folderName;
-  ::chmod(folder.c_str(), 0777);
+  // The writer could make a new file in the folder (through its group), but not give it away.
+  ASSERT_EQ(::chown(folder.c_str(), 0, nobody->pw_gid), 0);
+  ::chmod(folder.c_str(), 0770);
   const std::string file = folder + "/database.ini";
   Put(file, "[MAIN]\nDATABASE=/d/qor.gdb\n");
   ASSERT_EQ(::chown(file.c_str(), 0, nobody->pw_gid), 0);
