@@ -224,6 +224,8 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
                       "localhost:/var/lib/firebird/3.0/data/qor.fdb.");
 
   StopIfRequested();
+  // The restore hands its login on to the user step; nothing stays logged in after the run.
+  const TServiceLogout usersLogout(users_);
   placedSeeded_ = false;
   const bool madeHere = location.Local() ? PlaceLocally(location, input) : PlaceOnServer(location, input);
   try {
@@ -311,7 +313,9 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
     const TServiceLogout logout(restore_);
     restore_.SetActive(true);
     restore_.ServiceStart();
-    restore_.SetActive(false);
+    // The user step goes on over this login: over a network each login costs several round
+    // trips. The run logs the user service out however it ends.
+    users_.TakeAttachment(restore_);
   } catch (const EIBClientError&) {
     throw;
   } catch (const EIBError& e) {
@@ -348,8 +352,11 @@ void TSetupRun::RunServerSteps(const TDatabaseLocation& location, const TSetupIn
 }
 
 void TSetupRun::EnsureApplicationUser(const TDatabaseLocation& location, const TSetupInput& input) {
-  ReachServer(users_, location);
-  SetAdministratorLogin(users_.Params(), input.adminName, input.adminPassword);
+  // Still logged in when this run's restore placed the database.
+  if (!users_.Active()) {
+    ReachServer(users_, location);
+    SetAdministratorLogin(users_.Params(), input.adminName, input.adminPassword);
+  }
   bool present = false;
   Explained(AdminContext(location, input), [&] {
     const TServiceLogout logout(users_);

@@ -16,6 +16,7 @@
 #include "db/IBCallWatch.h"
 #include "platform/Executable.h"
 #include "platform/Locale.h"
+#include "platform/ProcessEnd.h"
 #include "platform/Termination.h"
 
 namespace {
@@ -44,7 +45,10 @@ int main(int argc, char** argv) {
   SetCallTimeLimit(kLongestCall);
   if (line.mode != TCommandLine::Mode::Window) {
     platform::UseUtf8CharacterSet();
-    return RunUnattended(line, platform::ExecutableFileName(), platform::ExecutableFolder(), std::cout, std::cerr);
+    // Every connection of the run is closed by now; the client library's own shutdown at
+    // exit would only add its wait.
+    platform::EndProcess(
+        RunUnattended(line, platform::ExecutableFileName(), platform::ExecutableFolder(), std::cout, std::cerr));
   }
 
   TApplication app(argc, argv);

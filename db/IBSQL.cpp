@@ -235,6 +235,23 @@ void TIBSQL::ExecuteStatement() {
   Trace(tfQExecute, serverText_);
 }
 
+void TIBSQL::ExecuteSingleton() {
+  if (open_) RaiseClientError(ceSQLOpen);
+  if (!prepared_) PrepareStatement();
+  if (!IsCursorType(statementType_)) {
+    ExecuteStatement();
+    return;
+  }
+  CheckTransaction();
+  if (!handle_) RaiseClientError(ceInvalidStatementHandle);
+  XSQLDA* in = input_.Count() > 0 ? input_.Area() : nullptr;
+  XSQLDA* out = output_.Count() > 0 ? output_.Area() : nullptr;
+  Call(ClientApi().isc_dsql_execute2(StatusVector(), base_.TRHandle(), &handle_, static_cast<unsigned short>(Dialect()),
+                                     in, out),
+       true);
+  Trace(tfQExecute, serverText_);
+}
+
 TIBXSQLDA* TIBSQL::FetchNext() {
   if (eof_) return nullptr;
   if (!open_) RaiseClientError(ceSQLClosed);

@@ -86,6 +86,13 @@ public:
 
   void PrepareStatement();
   void ExecuteStatement();
+  // A select that yields exactly one row: the row comes back with the execute itself
+  // (isc_dsql_execute2 with the column area), without a cursor or a fetch, one round trip
+  // instead of three over a network. Its columns are then read with Field; no cursor stays
+  // open. No row is the server's error "attempt to fetch past the last record", a second row
+  // "multiple rows in singleton select". A statement that opens no cursor runs as
+  // ExecuteStatement runs it.
+  void ExecuteSingleton();
   // The output descriptor holding the next row, or none at the end.
   TIBXSQLDA* FetchNext();
   void CloseStatement();

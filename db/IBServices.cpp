@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -230,6 +231,21 @@ void TIBCustomService::Detach() {
   serviceHandle_ = 0;
   if (result > 0) RaiseServerError();
   Trace("Detach");
+}
+
+void TIBCustomService::TakeAttachment(TIBCustomService& from) {
+  RequireDetached();
+  from.RequireAttached();
+  serverName_ = from.serverName_;
+  protocol_ = from.protocol_;
+  params_.Assign(from.params_);
+  // The block that logged in goes with the lines, so the next attach of either side builds
+  // its own again only when its lines change.
+  paramBlock_ = from.paramBlock_;
+  paramsChanged_ = from.paramsChanged_;
+  connectTimeout_ = from.connectTimeout_;
+  serviceHandle_ = std::exchange(from.serviceHandle_, 0);
+  Trace("Attach");
 }
 
 void TIBCustomService::QueryService() {

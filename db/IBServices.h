@@ -14,6 +14,8 @@
 //                                                    when the logout fails)
 //   Attached --a failed query or start---> Detached (isc_service_detach, then the failure's
 //                                                    own error is raised)
+//   Attached --another's TakeAttachment---> Detached (the handle now belongs to the other
+//                                                    connection, still logged in)
 //
 // 1. Active() is exactly "the handle is not 0"; a failed attach leaves it 0.
 // 2. Params change only while detached (client error 91).
@@ -93,6 +95,12 @@ public:
 
   void Attach();
   void Detach();
+
+  // Takes over the login of `from`: its server, protocol, Params lines and service handle,
+  // so that further requests go over the same attachment without a second login. `from` is
+  // left detached (its handle now belongs here). This connection must be detached (client
+  // error 91) and `from` attached (client error 90).
+  void TakeAttachment(TIBCustomService& from);
 
   // Window loading: while loading, writing Active only records the value; Loaded attaches
   // when the recorded value was true.

@@ -59,26 +59,22 @@ std::string BuildPresenceStatement() {
   return "EXECUTE BLOCK RETURNS (N INTEGER) AS\n" + declarations + "BEGIN\n  N = 0;\n" + body + "  SUSPEND;\nEND";
 }
 
-}  // namespace
-
-const std::string& SeedPresenceStatement() {
-  static const std::string statement = BuildPresenceStatement();
-  return statement;
-}
-
-std::size_t CountSeedNodesPresent(TIBDatabase& database, TIBTransaction& transaction) {
-  TIBQuery query("QVollstaendig");
-  SetUpQuery(query, database, transaction);
-  // The block's own variables are written with colons: no parameter markers here.
+// The one number a select of one row gives, read as a singleton: over a network the row
+// comes back with the execute, without a cursor and its fetch. The transaction is started
+// when it is not, and ended.
+std::size_t CountOnServer(TIBDatabase& database, TIBTransaction& transaction, const std::string& text) {
+  TIBSQL query;
+  query.SetDatabase(&database);
+  query.SetTransaction(&transaction);
+  // A block's own variables are written with colons: no parameter markers here.
   query.SetParamCheck(false);
-  query.SelectStatement().SetParamCheck(false);
-  SetStatement(query, SeedPresenceStatement());
+  query.SQL().Add(text);
   if (!transaction.Active()) transaction.StartWork();
   try {
-    query.Open();
-    const std::int64_t present = query.FieldNamed("N")->AsInteger();
-    transaction.CommitWork();  // closes the query
-    return present < 0 ? 0 : static_cast<std::size_t>(present);
+    query.ExecuteSingleton();
+    const std::int64_t count = query.Field(0).AsInt64();
+    transaction.CommitWork();
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
   } catch (...) {
     if (transaction.Active()) {
       try {
@@ -88,6 +84,17 @@ std::size_t CountSeedNodesPresent(TIBDatabase& database, TIBTransaction& transac
     }
     throw;
   }
+}
+
+}  // namespace
+
+const std::string& SeedPresenceStatement() {
+  static const std::string statement = BuildPresenceStatement();
+  return statement;
+}
+
+std::size_t CountSeedNodesPresent(TIBDatabase& database, TIBTransaction& transaction) {
+  return CountOnServer(database, transaction, SeedPresenceStatement());
 }
 
 std::string SqlQuoted(const std::string& text) {
@@ -230,22 +237,7 @@ std::vector<std::int32_t> TCatalogue::RegisterSeedTree() {
 std::size_t TCatalogue::SeedNodesPresent() { return CountSeedNodesPresent(dhaupt_, TSelect_); }
 
 std::size_t TCatalogue::CountPlacedNodes() {
-  TSelect_.StartWork();
-  try {
-    SetStatement(QSchlag_, "SELECT COUNT(*) AS N FROM SCHLUESSEL S JOIN WOERTER W ON W.ID = S.WORTID");
-    QSchlag_.Open();
-    const std::int32_t nodes = QSchlag_.FieldNamed("N")->AsInteger();
-    TSelect_.CommitWork();  // closes QSchlag
-    return nodes < 0 ? 0 : static_cast<std::size_t>(nodes);
-  } catch (...) {
-    if (TSelect_.Active()) {
-      try {
-        TSelect_.RollbackWork();
-      } catch (...) {
-      }
-    }
-    throw;
-  }
+  return CountOnServer(dhaupt_, TSelect_, "SELECT COUNT(*) FROM SCHLUESSEL S JOIN WOERTER W ON W.ID = S.WORTID");
 }
 
 void TCatalogue::TakeLock() {

@@ -30,10 +30,11 @@ TEST(LostConnection, TheRunEndsWithItsSentenceInsteadOfWaiting) {
   const std::string name = "127.0.0.1/" + std::to_string(proxy.Port()) + ":" + database.Path();
 
   // The link goes dead once the run is well under way: past its first attach (whose wait for
-  // the server's first answer has a bound of its own), before its end.
+  // the server's first answer has a bound of its own), in the middle of the restore's
+  // requests, when no attach is under way.
   std::thread cut([&proxy] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (proxy.Read().turns < 12 && std::chrono::steady_clock::now() < until)
+    while (proxy.Read().turns < 6 && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     proxy.Freeze(true);
   });

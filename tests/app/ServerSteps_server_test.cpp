@@ -6,11 +6,14 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
 
 #include "platform/FileCopy.h"
+#include "support/DelayProxy.h"
+#include "tests/app/TestKit.h"
 #include "tests/app/SetupFixture.h"
 
 namespace fs = std::filesystem;
@@ -174,6 +177,26 @@ TEST_F(ServerSteps, ANameWithServerAndPortIsPlacedByThatServer) {
                                              "SELECT 'S=' || COUNT(*) FROM SCHLUESSEL;\n");
   EXPECT_NE(counts.find("S=68"), std::string::npos) << counts;
   fbtest::RunIsql(fbtest::IsqlConnect(typed) + "DROP DATABASE;\n");
+}
+
+TEST_F(ServerSteps, APlacementByTheServerLogsInOnceAtTheServiceManagerAndOnceAsQor) {
+  // Over a network every login costs several round trips: the user step goes on over the
+  // restore's login, the add request included, and QOR's look needs only its own. A proxy
+  // on the loopback counts the connections the run opens.
+  qor.Drop();
+  apptest::ServerDatabase database{"logins"};  // dropped after the proxy is gone
+  fbenv::DelayProxy proxy({.roundTripMs = 0, .maxConnections = 10, .lifetime = std::chrono::seconds(120)});
+  const std::string typed = "127.0.0.1/" + std::to_string(proxy.Port()) + ":" + database.Path();
+  fmain->Controls().EDBPfad->setText(QString::fromStdString(typed));
+  Click();
+  ASSERT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+  EXPECT_EQ(proxy.Read().connections, 2);
+  EXPECT_TRUE(fbtest::AppUser::Exists());
+  EXPECT_FALSE(fmain->IBUser.Active());
+  EXPECT_FALSE(fmain->IBRestore.Active());
+  const std::string counts = CountsAsQor(database.Path());
+  EXPECT_NE(counts.find("S=68"), std::string::npos) << counts;
+  EXPECT_EQ(Ini(), "[MAIN]\nDATABASE=" + typed + "\nRUNSETUP=TRUE\n");
 }
 
 TEST_F(ServerSteps, AMissingTemplateBackupIsReportedAndTheNextClickRestores) {

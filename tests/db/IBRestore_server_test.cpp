@@ -6,6 +6,7 @@
 
 #include "DbTestFixture.h"
 #include "db/IBErrorCodes.h"
+#include "db/IBUserAdmin.h"
 #include "support/FbTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,36 @@ TEST(RestoreOnServer, TheBackupBecomesADatabaseOfTheServer) {
   EXPECT_NE(out.find("T=2"), std::string::npos) << out;
   EXPECT_NE(out.find("G=2"), std::string::npos) << out;
   EXPECT_NE(out.find("D=1"), std::string::npos) << out;
+}
+
+TEST(RestoreOnServer, TheUserServiceGoesOnOverTheRestoresLogin) {
+  // Right after each restore has ended, the server takes the next request on the same
+  // login; a few rounds, since the restore's end on the server races the next start.
+  fbtest::TempDir dir;
+  for (int round = 0; round < 3; ++round) {
+    Restore restore;
+    restore.service.SetDatabaseName((dir.Path() / ("neu" + std::to_string(round) + ".fdb")).string());
+    restore.service.SetActive(true);
+    restore.service.ServiceStart();
+    const isc_svc_handle handle = restore.service.ServiceHandle();
+
+    TIBSecurityService users;
+    EXPECT_EQ(dbtest::ClientErrorOf([&] { restore.service.TakeAttachment(users); }), ceServiceActive);
+    users.TakeAttachment(restore.service);
+    EXPECT_FALSE(restore.service.Active());
+    EXPECT_EQ(users.ServiceHandle(), handle);
+    EXPECT_EQ(users.ServiceName(), "localhost:service_mgr");
+    EXPECT_EQ(users.Params().Text(), restore.service.Params().Text());
+
+    users.ListUsers();
+    bool admin = false;
+    for (int i = 0; i < users.UserCount(); ++i) admin = admin || users.UserEntry(i)->UserName == fbtest::AdminUser();
+    EXPECT_TRUE(admin) << "round " << round;
+    // Nothing left to hand on: the restore service has no login any more.
+    TIBSecurityService other;
+    EXPECT_EQ(dbtest::ClientErrorOf([&] { other.TakeAttachment(restore.service); }), ceServiceNotActive);
+    users.SetActive(false);
+  }
 }
 
 TEST(RestoreOnServer, AnExistingDatabaseIsLeftAlone) {

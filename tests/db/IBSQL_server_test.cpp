@@ -111,6 +111,50 @@ TEST_F(Statements, SelectWithoutRowsReachesEofAndStopsAsking) {
   EXPECT_EQ(dbtest::ClientErrorOf([&] { q.FetchNext(); }), ceSQLClosed);
 }
 
+TEST_F(Statements, ASingletonReadsItsRowWithTheExecuteAlone) {
+  Isql("INSERT INTO WOERTER (ID, NAME) VALUES (1, 'eins');\nINSERT INTO WOERTER (ID, NAME) VALUES (2, 'zwei');\n"
+       "COMMIT;\n");
+  struct Case {
+    const char* sql;
+    const char* value;   // the first column's text, when the statement yields one row
+    ISC_STATUS refusal;  // else the server's code
+  };
+  const Case cases[] = {
+      {"SELECT NAME FROM WOERTER WHERE ID = 2", "zwei", 0},
+      {"EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM WOERTER INTO :N; SUSPEND; END", "2", 0},
+      {"SELECT NAME FROM WOERTER WHERE ID = 3", nullptr, isc_stream_eof},
+      {"SELECT NAME FROM WOERTER", nullptr, isc_sing_select_err},
+      // Not a select: runs as any statement does, its returned row included.
+      {"UPDATE WOERTER SET NAME = 'Zwei' WHERE ID = 2 RETURNING NAME", "Zwei", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TIBSQL s;
+    s.SetDatabase(&db);
+    s.SetTransaction(&tr);
+    s.SetParamCheck(false);
+    SetSql(s, c.sql);
+    s.PrepareStatement();
+    if (!c.value) {
+      try {
+        s.ExecuteSingleton();
+        ADD_FAILURE() << "no refusal";
+      } catch (const EIBInterBaseError& e) {
+        EXPECT_TRUE(e.Codes().HasEngine({c.refusal})) << e.Message();
+      }
+      continue;
+    }
+    // Twice: the row comes with the one execute call, and no cursor stays open on either side.
+    for (int run = 0; run < 2; ++run) {
+      const auto calls = ClientCallCount();
+      s.ExecuteSingleton();
+      EXPECT_EQ(ClientCallCount() - calls, 1u);
+      EXPECT_FALSE(s.Open());
+      EXPECT_EQ(s.Field(0).AsText(), c.value);
+    }
+  }
+}
+
 TEST_F(Statements, SeveralRowsAndColumnNamesFromAliases) {
   Isql("INSERT INTO WOERTER (ID, NAME) VALUES (1, 'eins');\nINSERT INTO WOERTER (ID, NAME) VALUES (2, 'zwei');\n"
        "COMMIT;\n");
