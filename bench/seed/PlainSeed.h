@@ -1,6 +1,7 @@
-// The seed written as a plain program against the client library's C interface: the same
-// transactions, prepares, executes and fetches as the catalogue's seed step, with no
-// client layer in between. The yardstick for what the layer costs.
+// The seed written as a plain program against the client library's C interface: the
+// transactions, prepares, executes and fetches of the catalogue's seed step as it was before
+// a new id came back from its own insert (it reads the generator instead), with no client
+// layer in between. The yardstick the seed step is held to.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,10 @@
 //   (a) the catalogue's seed step through the client layer,
 //   (b) a plain program making the same client library calls directly,
 //   (c) one isql-fb script inserting the same rows in a single transaction.
-// It also counts the client library calls of (a) and (b), in total and node by node, which
-// must agree. Needs the local server and its user QOR (the setup or the tests make it).
+// It also counts the client library calls of (a) and (b), in total and node by node. (b)
+// makes the calls of the seed before a new id came back from its own insert, so it is the
+// yardstick the step is held to (at most 1.10 of its time). Needs the local server and its
+// user QOR (the setup or the tests make it).
 //
 //   qor_seed_bench [rounds]          the comparison (default 7 rounds, interleaved)
 //   qor_seed_bench --only a|b        one seed, nothing else (for trace_calls.py)
@@ -214,18 +216,17 @@ int main(int argc, char** argv) {
               Median(cpu[0]) / Median(cpu[1]), (Median(cpu[0]) - Median(cpu[1])) * 1e3);
   std::printf("ratio (c)/(b): median %.3f, min %.3f\n", Median(wall[2]) / Median(wall[1]),
               Min(wall[2]) / Min(wall[1]));
-  std::printf("client library calls: (a) %llu, (b) %llu: %s\n", static_cast<unsigned long long>(calls[0]),
-              static_cast<unsigned long long>(calls[1]), calls[0] == calls[1] ? "equal" : "DIFFERENT");
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < std::max(perNodeA.size(), perNodeB.size()); ++i) {
-    const auto a = i < perNodeA.size() ? perNodeA[i] : 0;
-    const auto b = i < perNodeB.size() ? perNodeB[i] : 0;
-    if (a != b) {
-      ++differing;
-      std::printf("  step %zu: (a) %llu calls, (b) %llu calls\n", i, static_cast<unsigned long long>(a),
-                  static_cast<unsigned long long>(b));
-    }
-  }
-  std::printf("per step (connect, 68 nodes, close): %s\n", differing == 0 ? "all equal" : "differ");
-  return calls[0] == calls[1] && differing == 0 ? 0 : 1;
+  // (b) is the seed as it was before a new id came back from its own insert (RETURNING):
+  // the yardstick, not a copy. The counts say where the calls went.
+  std::printf("client library calls: (a) %llu, (b) %llu\n", static_cast<unsigned long long>(calls[0]),
+              static_cast<unsigned long long>(calls[1]));
+  const auto Span = [](const std::vector<std::uint64_t>& perStep) {
+    if (perStep.size() < 3) return std::string("-");
+    const auto [low, high] = std::minmax_element(perStep.begin() + 1, perStep.end() - 1);
+    return *low == *high ? std::to_string(*low) : std::to_string(*low) + "-" + std::to_string(*high);
+  };
+  std::printf("calls per node: (a) %s, (b) %s; connect (a) %llu, (b) %llu\n", Span(perNodeA).c_str(),
+              Span(perNodeB).c_str(), static_cast<unsigned long long>(perNodeA.empty() ? 0 : perNodeA.front()),
+              static_cast<unsigned long long>(perNodeB.empty() ? 0 : perNodeB.front()));
+  return 0;
 }
