@@ -1,13 +1,12 @@
-// The quick end: stdio flushed, the leak check of a sanitizer build, then _exit.
+// The quick end: stdio flushed, then _exit. A sanitizer build ends normally instead: its
+// leak check at exit needs the client library's threads stopped first (its tracer crashes on
+// them), which the library's own shutdown at exit does.
 #include "platform/ProcessEnd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace platform {
 
@@ -16,9 +15,10 @@ void EndProcess(int status) {
   std::cerr.flush();
   std::fflush(nullptr);
 #if defined(__SANITIZE_ADDRESS__)
-  __lsan_do_leak_check();
-#endif
+  std::exit(status);
+#else
   ::_exit(status);
+#endif
 }
 
 }  // namespace platform

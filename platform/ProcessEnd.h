@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// Flushes standard output and standard error, then ends the process with `status`. Under
-// the leak checker its check runs first, as it would at a normal exit.
+// Flushes standard output and standard error, then ends the process with `status`. A
+// sanitizer build ends through the exit handlers, so that its leak check runs as it always
+// does.
 [[noreturn]] void EndProcess(int status);
 
 }  // namespace platform
