@@ -47,8 +47,11 @@ runs_without_window() {
   rc=$(run --unattended --database "localhost:$served" --no-keywords)
   [ "$rc" -eq 0 ] && [ ! -s "$work/run.err" ] ||
     fail_run "Die Platzierung durch den Server endet mit $rc statt 0."
-  [ "$(head -n 1 "$work/run.out")" = "Datenbank localhost:$served vom Server angelegt." ] &&
-    [ "$(tail -n 1 "$work/run.out")" = "Setup abgeschlossen." ] ||
+  # The first run that meets no user QOR creates it; every later run finds it.
+  local user_line="Server-Benutzer $app_user ist vorhanden."
+  [ "$qor_existed" = yes ] || user_line="Server-Benutzer $app_user angelegt."
+  [ "$(cat "$work/run.out")" = "$(printf '%s\n' "Datenbank localhost:$served vom Server angelegt." "$user_line" \
+    "Setup abgeschlossen.")" ] ||
     fail_run "Die Platzierung durch den Server meldet ihre Schritte nicht."
   [ "$(stat -c '%U' "$served")" = firebird ] || fail "$served gehört $(stat -c '%U' "$served"), nicht dem Server."
   grep -qx "DATABASE=localhost:$served" "$ini" || fail "$ini nennt die Datenbank des Servers nicht: $(tr '\n' ' ' <"$ini")"
@@ -60,8 +63,7 @@ runs_without_window() {
   # umlauts must come through all the same.
   rc=$(RUN_ENV="LC_ALL=C" run --unattended)
   [ "$rc" -eq 0 ] && [ ! -s "$work/run.err" ] || fail_run "qorsetup --unattended endet mit $rc statt 0."
-  local user_line="Server-Benutzer $app_user ist vorhanden."
-  [ "$qor_existed" = yes ] || user_line="Server-Benutzer $app_user angelegt."
+  user_line="Server-Benutzer $app_user ist vorhanden."
   [ "$(cat "$work/run.out")" = "$(printf '%s\n' "Datenbankvorlage nach $database kopiert." "$user_line" \
     "Schlagwortkatalog eingetragen: 68 von 68 Einträgen." "Setup abgeschlossen.")" ] ||
     fail_run "qorsetup --unattended meldet nicht jeden Schritt in einer Zeile."
