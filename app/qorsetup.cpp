@@ -30,6 +30,10 @@ constexpr std::chrono::seconds kTerminationGrace{3};
 // died without a word, which the client library would notice only when TCP gives up.
 constexpr std::chrono::seconds kLongestCall{30};
 
+// A connection request that nobody takes (a firewall that drops it) is given as long as a
+// server that takes the connection and does not answer (the client library's own bound).
+constexpr std::chrono::seconds kLongestConnect{kServerAnswerSeconds};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
                           line.mode == TCommandLine::Mode::Window ? std::string()
                                                                   : WithFinalFullStop(StoppedByTermination()) + "\n",
                           ueStepFailed);
-  SetCallTimeLimit(kLongestCall);
+  SetCallTimeLimit(kLongestCall, kLongestConnect);
   if (line.mode != TCommandLine::Mode::Window) {
     platform::UseUtf8CharacterSet();
     // Every connection of the run is closed by now; the client library's own shutdown at

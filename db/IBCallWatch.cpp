@@ -14,38 +14,53 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<std::int64_t> g_limitSeconds{0};
+std::atomic<std::int64_t> g_connectLimitSeconds{0};
 std::atomic<std::int64_t> g_callStart{0};  // steady-clock ticks; 0: no call running
+std::atomic<std::int64_t> g_cutStart{0};   // the start of the last call cut short
 std::atomic<std::uint64_t> g_cut{0};
+std::int64_t g_lastStart = 0;  // the calling thread's last call
 std::once_flag g_snapshotOnce, g_threadOnce;
 std::set<unsigned long> g_before;  // written once, before the first call goes out
 
 void Watch() {
-  std::int64_t cutAt = 0;  // the call already cut short
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::int64_t limit = g_limitSeconds.load();
+    const std::int64_t connectLimit = g_connectLimitSeconds.load();
     const std::int64_t start = g_callStart.load();
-    if (limit <= 0 || start == 0 || start == cutAt) continue;
+    if (limit <= 0 || start == 0 || start == g_cutStart.load()) continue;
     const auto running = Clock::now() - Clock::time_point(Clock::duration(start));
-    if (running < std::chrono::seconds(limit)) continue;
-    cutAt = start;
-    if (platform::ShutDownTcpSocketsExcept(g_before) > 0) g_cut.fetch_add(1);
+    int shut = 0;
+    if (running >= std::chrono::seconds(limit))
+      shut = platform::ShutDownTcpSocketsExcept(g_before, platform::SocketState::Any);
+    else if (connectLimit > 0 && running >= std::chrono::seconds(connectLimit))
+      shut = platform::ShutDownTcpSocketsExcept(g_before, platform::SocketState::Connecting);
+    else
+      continue;
+    if (shut == 0) continue;
+    g_cutStart.store(start);
+    g_cut.fetch_add(1);
   }
 }
 
 }  // namespace
 
-void SetCallTimeLimit(std::chrono::seconds limit) {
+void SetCallTimeLimit(std::chrono::seconds limit, std::chrono::seconds connectLimit) {
   g_limitSeconds.store(limit.count());
+  g_connectLimitSeconds.store(connectLimit.count());
   if (limit.count() > 0) std::call_once(g_threadOnce, [] { std::thread(Watch).detach(); });
 }
 
 std::uint64_t CallsCutShort() { return g_cut.load(); }
 
+bool LastCallCutShort() { return g_lastStart != 0 && g_cutStart.load() == g_lastStart; }
+
 void ClientCallStarted() {
+  g_lastStart = 0;
   if (g_limitSeconds.load() <= 0) return;
   std::call_once(g_snapshotOnce, [] { g_before = platform::OpenTcpSockets(); });
-  g_callStart.store(Clock::now().time_since_epoch().count());
+  g_lastStart = Clock::now().time_since_epoch().count();
+  g_callStart.store(g_lastStart);
 }
 
 void ClientCallEnded() { g_callStart.store(0); }

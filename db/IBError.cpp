@@ -3,6 +3,7 @@
 #include "db/IBError.h"
 
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -108,6 +109,8 @@ TFailureKind ClassifyFailure(const TStatusCodes& codes) {
   if (codes.HasEngine({isc_login})) return TFailureKind::LoginRefused;
   // Only a connect ends this way, so it goes before the network's own codes.
   if (codes.HasEngine({isc_connect_reject})) return TFailureKind::ServerSilent;
+  if (codes.HasEngine({isc_net_connect_err}) && (codes.cutShort || codes.HasSystem({ETIMEDOUT})))
+    return TFailureKind::ServerSilent;
   if (codes.HasEngine({isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown,
                        isc_shutdown}))
     return TFailureKind::ConnectionLost;

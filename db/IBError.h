@@ -25,6 +25,7 @@ public:
 struct TStatusCodes {
   std::vector<ISC_STATUS> engine;
   std::vector<ISC_STATUS> system;
+  bool cutShort = false;  // the call watch ended the call (IBCallWatch.h)
   bool HasEngine(std::initializer_list<ISC_STATUS> codes) const;
   bool HasSystem(std::initializer_list<ISC_STATUS> codes) const;
   // The first engine code, 0 when there is none.
@@ -99,7 +100,8 @@ public:
 // What went wrong, as far as the engine's codes say, for callers that choose their own words
 // for it. The first kind in this order whose codes the failure names wins:
 // - LoginRefused: the server refused the name or the password;
-// - ServerSilent: the server did not answer the connect in time;
+// - ServerSilent: the server did not answer the connect in time, or nobody answered the
+//   connection request (TCP gave up, or the call watch ended the wait);
 // - ConnectionLost: an established connection broke, or the server shut down under it;
 // - ServerUnreachable: no connection came about (no server at the address, no such host);
 // - DiskFull: the server could not write (in practice: no space left), also while restoring;

@@ -3,6 +3,7 @@
 // the error family's reader.
 #include "db/IBStatus.h"
 
+#include "db/IBCallWatch.h"
 #include "db/IBIntf.h"
 
 #include <mutex>
@@ -32,11 +33,15 @@ void SetErrorMessageOptions(unsigned options) {
 
 ISC_STATUS* StatusVector() { return t_statusVector; }
 
-TStatusCodes StatusCodes() { return ReadStatusCodes(StatusVector()); }
+TStatusCodes StatusCodes() {
+  TStatusCodes codes = ReadStatusCodes(StatusVector());
+  codes.cutShort = LastCallCutShort();
+  return codes;
+}
 
 void RaiseServerError() {
   ISC_STATUS* status = StatusVector();
-  TStatusCodes codes = ReadStatusCodes(status);
+  TStatusCodes codes = StatusCodes();
   const int engineCode = static_cast<int>(codes.FirstEngine());
   unsigned options = ErrorMessageOptions();
   const TClientApi& api = ClientApi();

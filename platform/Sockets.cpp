@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,12 @@ void ForEachTcpSocket(const std::function<void(int, unsigned long)>& each) {
   ::closedir(dir);
 }
 
+bool IsConnecting(int fd) {
+  tcp_info info {};
+  socklen_t len = sizeof info;
+  return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_SYN_SENT;
+}
+
 }  // namespace
 
 std::set<unsigned long> OpenTcpSockets() {
@@ -45,10 +52,12 @@ std::set<unsigned long> OpenTcpSockets() {
   return sockets;
 }
 
-int ShutDownTcpSocketsExcept(const std::set<unsigned long>& keep) {
+int ShutDownTcpSocketsExcept(const std::set<unsigned long>& keep, SocketState state) {
   int count = 0;
   ForEachTcpSocket([&](int fd, unsigned long inode) {
-    if (keep.count(inode) == 0 && ::shutdown(fd, SHUT_RDWR) == 0) ++count;
+    if (keep.count(inode) != 0) return;
+    if (state == SocketState::Connecting && !IsConnecting(fd)) return;
+    if (::shutdown(fd, SHUT_RDWR) == 0) ++count;
   });
   return count;
 }

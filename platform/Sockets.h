@@ -10,8 +10,13 @@ namespace platform {
 // The TCP sockets (IPv4 and IPv6) this process has open, by inode number.
 std::set<unsigned long> OpenTcpSockets();
 
-// Shuts down, both ways, every TCP socket of this process that is not in `keep`; returns how
-// many it shut down.
-int ShutDownTcpSocketsExcept(const std::set<unsigned long>& keep);
+enum class SocketState {
+  Any,
+  Connecting,  // the connection request is out, no answer yet (SYN sent)
+};
+
+// Shuts down, both ways, every TCP socket of this process in `state` that is not in `keep`;
+// returns how many it shut down. Shutting down a connecting socket ends its connect at once.
+int ShutDownTcpSocketsExcept(const std::set<unsigned long>& keep, SocketState state = SocketState::Any);
 
 }  // namespace platform

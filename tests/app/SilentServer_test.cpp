@@ -1,11 +1,22 @@
-// A server that takes the connection and never answers (a listener on the loopback that holds
-// it): the unattended run ends well within 20 s with the sentence for a server that does not
-// answer, the client library's own text after it, and nothing recorded.
+// A server that does not answer: the unattended run ends well within 20 s with the sentence
+// for a server that does not answer, the client library's own text after it, and nothing
+// recorded. Two kinds of silence: a listener on the loopback that takes the connection and
+// holds it, and one whose queue is full, so that its system drops the connection request as
+// a firewall would (nothing answers it at all).
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/DelayProxy.h"
 #include "support/FbTestEnv.h"
@@ -15,11 +26,78 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
+// A listener on the loopback that never accepts, with its queue filled by connections of its
+// own: a further connection request gets no answer.
+class DroppingListener {
+public:
+  DroppingListener() {
+    listener_ = Socket();
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), len) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+      throw std::runtime_error("listener");
+    port_ = ntohs(at.sin_port);
+    // Fill the queue until a connection request stays unanswered.
+    for (int i = 0; i < 16; ++i) {
+      const int fd = Socket(SOCK_NONBLOCK);
+      fillers_.push_back(fd);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) continue;
+      if (errno != EINPROGRESS) throw std::runtime_error("filler");
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 300) == 0) return;
+    }
+    throw std::runtime_error("the listener's queue did not fill");
+  }
+  ~DroppingListener() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(listener_);
+  }
+  DroppingListener(const DroppingListener&) = delete;
+  DroppingListener& operator=(const DroppingListener&) = delete;
+
+  int Port() const { return port_; }
+
+private:
+  static int Socket(int flags = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    return fd;
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+struct SilenceCase {
+  const char* name;
+  bool dropsTheRequest;
+  const char* clientText;  // the first words of the client library's own line
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
+class SilentServer : public testing::TestWithParam<SilenceCase> {};
+
+TEST_P(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
+  const SilenceCase& c = GetParam();
   fbtest::TempDir dir;
   apptest::CopyProgramFolder(dir.Path());
-  fbenv::DelayProxy silent({.maxConnections = 8, .lifetime = std::chrono::seconds(60), .frozen = true});
-  const std::string server = "127.0.0.1/" + std::to_string(silent.Port());
+  std::unique_ptr<fbenv::DelayProxy> holding;
+  std::unique_ptr<DroppingListener> dropping;
+  int port = 0;
+  if (c.dropsTheRequest) {
+    dropping = std::make_unique<DroppingListener>();
+    port = dropping->Port();
+  } else {
+    holding = std::make_unique<fbenv::DelayProxy>(
+        fbenv::DelayProxy::Options{.maxConnections = 8, .lifetime = std::chrono::seconds(60), .frozen = true});
+    port = holding->Port();
+  }
+  const std::string server = "127.0.0.1/" + std::to_string(port);
 
   const auto t0 = std::chrono::steady_clock::now();
   const fbenv::RunResult r = apptest::RunWithLogin(
@@ -29,15 +107,22 @@ TEST(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
 
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_LT(seconds, 20.0);
-  EXPECT_GE(silent.Read().connections, 1);
+  if (holding) EXPECT_GE(holding->Read().connections, 1);
   // The sentence names the server as typed; the line after it is the client library's own.
   const std::string sentence = "Der Firebird-Server „" + server + "“ antwortet nicht";
   const auto at = r.output.find(sentence);
   ASSERT_NE(at, std::string::npos) << r.output;
   const auto nextLine = r.output.find('\n', at);
   ASSERT_NE(nextLine, std::string::npos);
-  EXPECT_EQ(r.output.compare(nextLine + 1, 39, "connection rejected by remote interface"), 0) << r.output;
+  const std::string clientText = c.clientText;
+  EXPECT_EQ(r.output.compare(nextLine + 1, clientText.size(), clientText), 0) << r.output;
   EXPECT_FALSE(fs::exists(dir.Path() / "database.ini"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Listeners, SilentServer,
+    testing::Values(SilenceCase{"TakesTheConnectionAndHoldsIt", false, "connection rejected by remote interface"},
+                    SilenceCase{"DropsTheConnectionRequest", true, "Unable to complete network request to host"}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -112,6 +112,7 @@ struct KindCase {
   const char* label;
   std::vector<ISC_STATUS> words;
   TFailureKind kind;
+  bool cutShort = false;  // the call watch ended the call
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
@@ -126,6 +127,20 @@ const KindCase kKindCases[] = {
      {isc_arg_gds, isc_network_error, isc_arg_string, Text("localhost/3051"), isc_arg_gds, isc_net_connect_err,
       isc_arg_unix, ECONNREFUSED},
      TFailureKind::ServerUnreachable},
+    // Nobody answered the connection request (a firewall dropped it): TCP gave up, or the
+    // call watch ended the wait; a reset without the watch is a refusal.
+    {"the_connection_request_timed_out",
+     {isc_arg_gds, isc_network_error, isc_arg_string, Text("10.1.2.3"), isc_arg_gds, isc_net_connect_err,
+      isc_arg_unix, ETIMEDOUT},
+     TFailureKind::ServerSilent},
+    {"the_watch_ended_the_connection_request",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNRESET},
+     TFailureKind::ServerSilent, true},
+    {"a_reset_connection_request",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNRESET},
+     TFailureKind::ServerUnreachable},
+    {"the_watch_ended_a_read", {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_read_err},
+     TFailureKind::ConnectionLost, true},
     {"unknown_host", {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_lookup_err}, TFailureKind::ServerUnreachable},
     {"listener_error", {isc_arg_gds, isc_net_connect_listen_err}, TFailureKind::ServerUnreachable},
     {"event_connection", {isc_arg_gds, isc_net_event_connect_err}, TFailureKind::ServerUnreachable},
@@ -166,7 +181,8 @@ class ClassifyFailureTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(ClassifyFailureTest, KindByEngineCodes) {
   const KindCase& c = GetParam();
-  const TStatusCodes codes = ReadStatusCodes(Vector(c.words).data());
+  TStatusCodes codes = ReadStatusCodes(Vector(c.words).data());
+  codes.cutShort = c.cutShort;
   EXPECT_EQ(ClassifyFailure(codes), c.kind);
   EXPECT_EQ(ClassifyFailure(EIBInterBaseError(-902, static_cast<int>(codes.FirstEngine()), "text", codes)), c.kind);
 }
