@@ -195,11 +195,15 @@ void TIBSQL::DescribeColumns() {
   output_.Initialize();
 }
 
-void TIBSQL::ExecuteStatement() {
+void TIBSQL::ReadyToExecute() {
   if (open_) RaiseClientError(ceSQLOpen);
   if (!prepared_) PrepareStatement();
   CheckTransaction();
   if (!handle_) RaiseClientError(ceInvalidStatementHandle);
+}
+
+void TIBSQL::ExecuteStatement() {
+  ReadyToExecute();
   const TClientApi& api = ClientApi();
   const auto dialect = static_cast<unsigned short>(Dialect());
   XSQLDA* in = input_.Count() > 0 ? input_.Area() : nullptr;
@@ -236,14 +240,11 @@ void TIBSQL::ExecuteStatement() {
 }
 
 void TIBSQL::ExecuteSingleton() {
-  if (open_) RaiseClientError(ceSQLOpen);
-  if (!prepared_) PrepareStatement();
+  ReadyToExecute();
   if (!IsCursorType(statementType_)) {
     ExecuteStatement();
     return;
   }
-  CheckTransaction();
-  if (!handle_) RaiseClientError(ceInvalidStatementHandle);
   XSQLDA* in = input_.Count() > 0 ? input_.Area() : nullptr;
   XSQLDA* out = output_.Count() > 0 ? output_.Area() : nullptr;
   Call(ClientApi().isc_dsql_execute2(StatusVector(), base_.TRHandle(), &handle_, static_cast<unsigned short>(Dialect()),

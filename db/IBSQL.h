@@ -106,6 +106,8 @@ public:
 
 private:
   void CheckTransaction();
+  // Before an execute: no open cursor, the statement prepared, a transaction and a handle.
+  void ReadyToExecute();
   void TextChanged();
   void Trace(TTraceFlag flag, const std::string& text);
   void DescribeColumns();
