@@ -5,72 +5,19 @@
 // a firewall would (nothing answers it at all).
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "support/DelayProxy.h"
 #include "support/FbTestEnv.h"
+#include "support/Loopback.h"
 #include "tests/app/ProgramFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A listener on the loopback that never accepts, with its queue filled by connections of its
-// own: a further connection request gets no answer.
-class DroppingListener {
-public:
-  DroppingListener() {
-    listener_ = Socket();
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof at;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), len) != 0 || ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &len) != 0)
-      throw std::runtime_error("listener");
-    port_ = ntohs(at.sin_port);
-    // Fill the queue until a connection request stays unanswered.
-    for (int i = 0; i < 16; ++i) {
-      const int fd = Socket(SOCK_NONBLOCK);
-      fillers_.push_back(fd);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) continue;
-      if (errno != EINPROGRESS) throw std::runtime_error("filler");
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, 300) == 0) return;
-    }
-    throw std::runtime_error("the listener's queue did not fill");
-  }
-  ~DroppingListener() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(listener_);
-  }
-  DroppingListener(const DroppingListener&) = delete;
-  DroppingListener& operator=(const DroppingListener&) = delete;
-
-  int Port() const { return port_; }
-
-private:
-  static int Socket(int flags = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
-    if (fd < 0) throw std::runtime_error("socket");
-    return fd;
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
-};
 
 struct SilenceCase {
   const char* name;
@@ -87,10 +34,10 @@ TEST_P(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
   fbtest::TempDir dir;
   apptest::CopyProgramFolder(dir.Path());
   std::unique_ptr<fbenv::DelayProxy> holding;
-  std::unique_ptr<DroppingListener> dropping;
+  std::unique_ptr<fbenv::LoopbackListener> dropping;
   int port = 0;
   if (c.dropsTheRequest) {
-    dropping = std::make_unique<DroppingListener>();
+    dropping = std::make_unique<fbenv::LoopbackListener>(fbenv::LoopbackListener::Kind::Dropping);
     port = dropping->Port();
   } else {
     holding = std::make_unique<fbenv::DelayProxy>(
@@ -107,7 +54,9 @@ TEST_P(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
 
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_LT(seconds, 20.0);
-  if (holding) EXPECT_GE(holding->Read().connections, 1);
+  if (holding) {
+    EXPECT_GE(holding->Read().connections, 1);
+  }
   // The sentence names the server as typed; the line after it is the client library's own.
   const std::string sentence = "Der Firebird-Server „" + server + "“ antwortet nicht";
   const auto at = r.output.find(sentence);

@@ -25,8 +25,6 @@
 #include "tests/app/ProgramFolder.h"
 #include "tests/app/TestKit.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -37,19 +35,9 @@ using apptest::Slurp;
 // Starts the program with the administrator's login in its environment, standard output and
 // standard error into `output`; returns its pid (0 when it could not start).
 pid_t Start(const std::vector<std::string>& argv, const fs::path& output) {
-  std::vector<std::string> env;
-  const std::vector<std::string> login = fbenv::AdminEnvironment();
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("ISC_USER=", 0) != 0 && entry.rfind("ISC_PASSWORD=", 0) != 0) env.push_back(entry);
-  }
-  env.insert(env.end(), login.begin(), login.end());
-  std::vector<char*> envp, args;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = fbenv::EnvironmentWith(fbenv::AdminEnvironment());
   std::vector<std::string> argCopy = argv;
-  for (std::string& a : argCopy) args.push_back(a.data());
-  args.push_back(nullptr);
+  const std::vector<char*> envp = fbenv::NullTerminated(env), args = fbenv::NullTerminated(argCopy);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -130,7 +130,7 @@ const KindCase kKindCases[] = {
     // Nobody answered the connection request (a firewall dropped it): TCP gave up, or the
     // call watch ended the wait; a reset without the watch is a refusal.
     {"the_connection_request_timed_out",
-     {isc_arg_gds, isc_network_error, isc_arg_string, Text("10.1.2.3"), isc_arg_gds, isc_net_connect_err,
+     {isc_arg_gds, isc_network_error, isc_arg_string, Text("127.0.0.1"), isc_arg_gds, isc_net_connect_err,
       isc_arg_unix, ETIMEDOUT},
      TFailureKind::ServerSilent},
     {"the_watch_ended_the_connection_request",

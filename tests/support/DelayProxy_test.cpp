@@ -14,32 +14,20 @@
 #include <thread>
 
 #include "support/DelayProxy.h"
+#include "support/Loopback.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using fbenv::ConnectLoopback;
 
 // Answers each chunk it reads with the same bytes, on one connection at a time, until closed.
 class EchoServer {
 public:
-  EchoServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(fd_, 8), 0);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+  EchoServer() : listener_(fbenv::LoopbackListener::Kind::Listening) {
     thread_ = std::thread([this] {
-      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+      for (int c; (c = ::accept(listener_.Fd(), nullptr, nullptr)) >= 0;) {
         char buffer[4096];
         for (ssize_t n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) ::send(c, buffer, n, MSG_NOSIGNAL);
         ::close(c);
@@ -47,26 +35,15 @@ public:
     });
   }
   ~EchoServer() {
-    ::shutdown(fd_, SHUT_RDWR);
+    ::shutdown(listener_.Fd(), SHUT_RDWR);
     thread_.join();
-    ::close(fd_);
   }
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
 
 private:
-  int fd_ = -1, port_ = 0;
+  fbenv::LoopbackListener listener_;
   std::thread thread_;
 };
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in a = Loopback(port);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Waits up to `ms` for `size` bytes; returns what came.
 std::string Receive(int fd, std::size_t size, int ms) {
@@ -89,7 +66,7 @@ TEST(DelayProxy, EveryTurnCostsTheRoundTripAndIsCounted) {
   for (int rtt : {0, 40}) {
     SCOPED_TRACE(rtt);
     fbenv::DelayProxy proxy({.targetPort = echo.Port(), .roundTripMs = rtt});
-    const int fd = Connect(proxy.Port());
+    const int fd = ConnectLoopback(proxy.Port());
     ASSERT_GE(fd, 0);
     const std::string messages[] = {"eins", "zwei zwei", "drei drei drei"};
     std::size_t bytes = 0;
@@ -114,7 +91,7 @@ TEST(DelayProxy, EveryTurnCostsTheRoundTripAndIsCounted) {
 TEST(DelayProxy, FrozenItAcceptsAndNeverAnswersUntilThawed) {
   EchoServer echo;
   fbenv::DelayProxy proxy({.targetPort = echo.Port()});
-  const int fd = Connect(proxy.Port());
+  const int fd = ConnectLoopback(proxy.Port());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::send(fd, "a", 1, 0), 1);
   ASSERT_EQ(Receive(fd, 1, 5000), "a");
@@ -127,7 +104,7 @@ TEST(DelayProxy, FrozenItAcceptsAndNeverAnswersUntilThawed) {
 
   // Frozen from the start: the connection is taken and held, nothing comes back.
   fbenv::DelayProxy silent({.targetPort = echo.Port(), .frozen = true});
-  const int held = Connect(silent.Port());
+  const int held = ConnectLoopback(silent.Port());
   ASSERT_GE(held, 0);
   ASSERT_EQ(::send(held, "c", 1, 0), 1);
   EXPECT_EQ(Receive(held, 1, 300), "");
@@ -137,8 +114,8 @@ TEST(DelayProxy, FrozenItAcceptsAndNeverAnswersUntilThawed) {
 TEST(DelayProxy, RefusesConnectionsBeyondItsLimitAndStopsAfterItsLifetime) {
   EchoServer echo;
   fbenv::DelayProxy proxy({.targetPort = echo.Port(), .maxConnections = 1, .lifetime = std::chrono::seconds(1)});
-  const int first = Connect(proxy.Port());
-  const int second = Connect(proxy.Port());
+  const int first = ConnectLoopback(proxy.Port());
+  const int second = ConnectLoopback(proxy.Port());
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);  // the kernel completes the handshake; the proxy then closes it
   EXPECT_EQ(Receive(second, 1, 2000), "");
@@ -149,7 +126,7 @@ TEST(DelayProxy, RefusesConnectionsBeyondItsLimitAndStopsAfterItsLifetime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(proxy.Running());
   EXPECT_EQ(Receive(first, 1, 1000), "");  // closed with the proxy
-  EXPECT_LT(Connect(proxy.Port()), 0);
+  EXPECT_LT(ConnectLoopback(proxy.Port()), 0);
   ::close(first);
   ::close(second);
 }

@@ -77,8 +77,7 @@ std::vector<std::string> AdminEnvironment() {
   return {"ISC_USER=" + Admin().user, "ISC_PASSWORD=" + Admin().password};
 }
 
-RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-  RunResult result;
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -89,12 +88,21 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
     if (!replaced) env.push_back(entry);
   }
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp, args;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  return env;
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+  RunResult result;
+  std::vector<std::string> env = EnvironmentWith(extraEnv);
   std::vector<std::string> argCopy = argv;
-  for (std::string& a : argCopy) args.push_back(a.data());
-  args.push_back(nullptr);
+  const std::vector<char*> envp = NullTerminated(env), args = NullTerminated(argCopy);
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return result;

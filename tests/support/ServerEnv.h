@@ -27,6 +27,14 @@ struct RunResult {
   std::string output;  // standard output and standard error together
 };
 
+// The process's environment with `extraEnv` ("NAME=value") in place of the variables of the
+// same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv);
+
+// Pointers to the strings' characters followed by a null pointer, as exec and spawn take
+// them; valid as long as `strings` is.
+std::vector<char*> NullTerminated(std::vector<std::string>& strings);
+
 // Runs argv[0] (looked up on PATH) with the process's environment plus `extraEnv` ("NAME=value",
 // replacing a variable of the same name), standard input from /dev/null.
 RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
