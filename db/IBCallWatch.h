@@ -25,7 +25,12 @@ void SetCallTimeLimit(std::chrono::seconds limit, std::chrono::seconds connectLi
 std::uint64_t CallsCutShort();
 
 // Whether the watch cut the last call short; read on the calling thread once it returned.
+// The watch marks a call before it shuts its sockets down, so a call that came back because
+// of the watch always reads true here, however the two threads were scheduled.
 bool LastCallCutShort();
+
+// How long the calling thread's last call ran, for every call, limit or not.
+std::chrono::milliseconds LastCallWaited();
 
 // The client binding's marks around each call.
 void ClientCallStarted();

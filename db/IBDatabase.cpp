@@ -142,7 +142,7 @@ void TIBDatabase::DoConnect() {
                                          block->data()),
                  false) > 0) {
     handle_ = 0;
-    RaiseServerError();
+    RaiseServerError(StatusCodes(std::chrono::seconds(connectTimeout_)));
   }
   handleIsShared_ = false;
 

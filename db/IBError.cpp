@@ -109,7 +109,8 @@ TFailureKind ClassifyFailure(const TStatusCodes& codes) {
   if (codes.HasEngine({isc_login})) return TFailureKind::LoginRefused;
   // Only a connect ends this way, so it goes before the network's own codes.
   if (codes.HasEngine({isc_connect_reject})) return TFailureKind::ServerSilent;
-  if (codes.HasEngine({isc_net_connect_err}) && (codes.cutShort || codes.HasSystem({ETIMEDOUT})))
+  if (codes.HasEngine({isc_net_connect_err}) &&
+      (codes.cutShort || codes.HasSystem({ETIMEDOUT}) || codes.WaitedOutTheConnect()))
     return TFailureKind::ServerSilent;
   if (codes.HasEngine({isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown,
                        isc_shutdown}))

@@ -10,6 +10,7 @@
 #include "db/IBFormat.h"
 #include "platform/Exception.h"
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct TStatusCodes {
   std::vector<ISC_STATUS> engine;
   std::vector<ISC_STATUS> system;
   bool cutShort = false;  // the call watch ended the call (IBCallWatch.h)
+  // How long the failed call ran, and how long the client library was told to wait for a
+  // connection request to be answered (connect_timeout; 0 for calls that do not connect).
+  // A connection request that ran to that wait ended for want of an answer, whichever bound
+  // (the client library's, the call watch's or TCP's) happened to end it first.
+  std::chrono::milliseconds waited{0};
+  std::chrono::milliseconds connectWait{0};
+  bool WaitedOutTheConnect() const { return connectWait.count() > 0 && waited >= connectWait; }
   bool HasEngine(std::initializer_list<ISC_STATUS> codes) const;
   bool HasSystem(std::initializer_list<ISC_STATUS> codes) const;
   // The first engine code, 0 when there is none.

@@ -165,10 +165,12 @@ void TIBCustomService::RequireDetached() {
   if (serviceHandle_ != 0) RaiseClientError(ceServiceActive);
 }
 
-void TIBCustomService::FailServerCall() {
+void TIBCustomService::FailServerCall(std::chrono::seconds connectWait) {
   // A failed query or start leaves the server's side of the connection open: log out first,
   // or every failure would leave an attachment behind on the server. The logout overwrites
-  // the status vector, so the failure's own is kept aside and put back for the error.
+  // the status vector and the call watch's view of the last call, so the failure's own are
+  // kept aside; the vector is put back for the error's text.
+  const TStatusCodes codes = StatusCodes(connectWait);
   if (serviceHandle_ != 0) {
     ISC_STATUS_ARRAY failure;
     std::copy_n(StatusVector(), StatusVectorLength, failure);
@@ -176,7 +178,7 @@ void TIBCustomService::FailServerCall() {
     std::copy_n(failure, StatusVectorLength, StatusVector());
   }
   serviceHandle_ = 0;
-  RaiseServerError();
+  RaiseServerError(codes);
 }
 
 void TIBCustomService::Trace(const char* what) const {
@@ -219,7 +221,7 @@ void TIBCustomService::Attach() {
   ISC_STATUS result = ClientApi().isc_service_attach(
       StatusVector(), static_cast<unsigned short>(name.size()), name.data(), &serviceHandle_,
       static_cast<unsigned short>(block.size()), block.data());
-  if (result > 0) FailServerCall();
+  if (result > 0) FailServerCall(std::chrono::seconds(connectTimeout_));
   if (OnAttach) OnAttach(*this);
   Trace("Attach");
 }

@@ -29,6 +29,7 @@
 
 #include <ibase.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -125,7 +126,8 @@ protected:
 
   // A server call failed: logs out (when still attached), clears the handle and raises the
   // failed call's error.
-  [[noreturn]] void FailServerCall();
+  // connectWait: the connect_timeout of a failed attach.
+  [[noreturn]] void FailServerCall(std::chrono::seconds connectWait = std::chrono::seconds(0));
   isc_svc_handle* ServiceHandlePtr() { return &serviceHandle_; }
   void Trace(const char* what) const;
 

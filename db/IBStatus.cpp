@@ -33,15 +33,18 @@ void SetErrorMessageOptions(unsigned options) {
 
 ISC_STATUS* StatusVector() { return t_statusVector; }
 
-TStatusCodes StatusCodes() {
+TStatusCodes StatusCodes(std::chrono::seconds connectWait) {
   TStatusCodes codes = ReadStatusCodes(StatusVector());
   codes.cutShort = LastCallCutShort();
+  codes.waited = LastCallWaited();
+  codes.connectWait = connectWait;
   return codes;
 }
 
-void RaiseServerError() {
+void RaiseServerError() { RaiseServerError(StatusCodes()); }
+
+void RaiseServerError(TStatusCodes codes) {
   ISC_STATUS* status = StatusVector();
-  TStatusCodes codes = StatusCodes();
   const int engineCode = static_cast<int>(codes.FirstEngine());
   unsigned options = ErrorMessageOptions();
   const TClientApi& api = ClientApi();

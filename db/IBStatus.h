@@ -7,6 +7,7 @@
 
 #include "db/IBError.h"
 
+#include <chrono>
 #include <initializer_list>
 
 // How server error texts are composed; process-wide, read under a lock. Value 6 at start.
@@ -26,14 +27,19 @@ constexpr int StatusVectorLength = ISC_STATUS_LENGTH;
 // Raises EIBInterBaseError (EIBInterBaseRoleError for SQL code -551) from the calling
 // thread's status vector: the client library's messages joined by CR LF, no final full stop.
 [[noreturn]] void RaiseServerError();
+// The same with codes read directly after the failed call (StatusCodes), for a caller that
+// makes another call before it raises.
+[[noreturn]] void RaiseServerError(TStatusCodes codes);
 
 // The check applied to every client library result: with raise set, a positive result
 // raises the server error; otherwise the result comes back so that the caller can tidy up
 // first. Components wrap this to clear their idle flags before it.
 ISC_STATUS CallClient(ISC_STATUS result, bool raise);
 
-// The codes of the calling thread's status vector (ReadStatusCodes).
-TStatusCodes StatusCodes();
+// The codes of the calling thread's status vector (ReadStatusCodes), with what the call
+// watch saw of the last call; connectWait: the connect_timeout that call was given, for a
+// call that connects.
+TStatusCodes StatusCodes(std::chrono::seconds connectWait = std::chrono::seconds(0));
 
 // True when any of the codes stands in the calling thread's status vector as an engine code
 // (isc_arg_gds) or a number (isc_arg_number), the warning part included.

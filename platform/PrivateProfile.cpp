@@ -40,7 +40,7 @@ bool SameName(const std::string& a, const std::string& b) {
 // A line's role: section header, key line, or anything else (kept as it stands).
 struct Line {
   std::string text;
-  std::string end;  // its own line break: "\r\n", "\n", or none for a last line without one
+  std::string end;  // its own line break: "\r\n", "\n", "\r", or none for a last line without one
   bool isSection = false;
   std::string name;  // section name or key name, trimmed
   std::string value; // raw value after "=", for key lines
@@ -64,8 +64,9 @@ Line Classify(const std::string& text) {
   return l;
 }
 
-// The lines split at LF, each keeping its own line break, so that a write can give every line
-// it does not change back byte for byte. crlf: some line ends in CR LF.
+// The lines split at every line break an editor may leave (CR LF, LF, or a lone CR, as older
+// Mac editors and the profile functions know it), each keeping its own, so that a write gives
+// every line it does not change back byte for byte. crlf: some line ends in CR LF.
 bool ReadLines(const std::string& file, std::vector<Line>& lines, bool& crlf) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -73,16 +74,16 @@ bool ReadLines(const std::string& file, std::vector<Line>& lines, bool& crlf) {
   if (in.bad()) return false;
   crlf = false;
   for (size_t at = 0; at < bytes.size();) {
-    size_t lf = bytes.find('\n', at);
-    if (lf == std::string::npos) {
+    const size_t brk = bytes.find_first_of("\r\n", at);
+    if (brk == std::string::npos) {
       lines.push_back(Classify(bytes.substr(at)));
       break;
     }
-    const bool cr = lf > at && bytes[lf - 1] == '\r';
-    crlf = crlf || cr;
-    lines.push_back(Classify(bytes.substr(at, lf - at - (cr ? 1 : 0))));
-    lines.back().end = cr ? "\r\n" : "\n";
-    at = lf + 1;
+    const bool pair = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
+    crlf = crlf || pair;
+    lines.push_back(Classify(bytes.substr(at, brk - at)));
+    lines.back().end = pair ? "\r\n" : std::string(1, bytes[brk]);
+    at = brk + (pair ? 2 : 1);
   }
   return true;
 }

@@ -22,14 +22,21 @@ as_root() {
   fi
 }
 
-# prepare [TARGET...]: install, start the server, configure, build (everything by default).
-prepare() {
+# prepare [TARGET...]: install, start the server, configure, build (everything by default)
+# in build/, the tested build (asserts on).
+prepare() { prepare_preset default "$@"; }
+
+# prepare_preset PRESET [TARGET...]: the same for another configure preset (package: the
+# package's own build in build-package/, without asserts and tests).
+prepare_preset() {
+  local preset=$1
+  shift
   "$here/install-deps.sh"
   "$here/fb-start.sh"
-  cmake --preset default -S "$top" >/dev/null
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$top/build" -j "$(nproc)" "${targets[@]}"
+  # Presets are read from the working folder.
+  (cd "$top" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}")
 }
 
 # The administrator password the Firebird package set: the one value ISC_PASSWORD of its

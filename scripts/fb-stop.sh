@@ -20,12 +20,12 @@ if [ -n "$guardian" ] && [ "$(ps -o comm= -p "$guardian")" = fbguard ]; then
   target=$guardian
 fi
 as_root kill -TERM "$target" 2>/dev/null || true
-for _ in $(seq 1 50); do
+for _ in $(seq 1 100); do
   alive "$server" || exit 0
   sleep 0.1
 done
 as_root kill -KILL "$target" "$server" 2>/dev/null || true
-for _ in $(seq 1 20); do
+for _ in $(seq 1 100); do
   alive "$server" || exit 0
   sleep 0.1
 done

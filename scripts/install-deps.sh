@@ -15,6 +15,9 @@ packages=(
   libacl1-dev acl
   dpkg-dev file desktop-file-utils dbus polkitd pkexec lintian
 )
+if [ "${QOR_WITH_FUZZ:-}" = 1 ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 if [ "${QOR_WITH_BENCH:-}" = 1 ]; then
   packages+=(libsoci-dev libsoci-firebird4.0 clang)
 fi

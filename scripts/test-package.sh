@@ -49,6 +49,7 @@ undo_push '[ "$(package_state)" = not-installed ] ||
   rm -rf "$dir"'
 install_package
 check_program_folder
+check_hardening
 check_trigger
 check_menu_entry
 start_polkit

@@ -10,7 +10,11 @@ export_admin_login
 cd "$top/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@" </dev/null
 
-# The package test installs and removes the package on this machine: in CI, or when asked.
+# The package test installs and removes the package on this machine, and the fuzz targets
+# run a minute each: in CI, or when asked.
 if [ "${CI:-}" = true ] || [ "${QOR_TEST_PACKAGE:-}" = 1 ]; then
   "$here/test-package.sh"
+fi
+if [ "${CI:-}" = true ] || [ "${QOR_TEST_FUZZ:-}" = 1 ]; then
+  "$here/fuzz.sh" 60
 fi

@@ -108,3 +108,25 @@ check_polkit_action() {
   grep -Eq "implicit active: +auth_admin_keep$" "$log" ||
     fail_with "$log" "Die Aktion verlangt in der aktiven Sitzung nicht auth_admin_keep."
 }
+
+# The installed program is hardened as dpkg-buildflags' hardening=+all asks (what Debian's
+# hardening-check looks at, read with readelf): a position-independent executable, read-only
+# relocations bound at start, the stack protector and fortified functions in use; lintian
+# names no hardening tag, pedantic ones included. Control-flow protection is compiled in
+# (-fcf-protection) but cannot mark the program: Debian 12's start files lack the marking.
+check_hardening() {
+  step "Härtung des Programms"
+  local header segments dynamic symbols
+  header=$(readelf -W -h "$exe")
+  segments=$(readelf -W -l "$exe")
+  dynamic=$(readelf -W -d "$exe")
+  symbols=$(readelf -W --dyn-syms "$exe")
+  grep -Eq 'Type:[[:space:]]+DYN' <<<"$header" && grep -Eq 'FLAGS_1.*PIE' <<<"$dynamic" ||
+    fail "$exe ist kein positionsunabhängiges Programm (PIE)."
+  grep -q GNU_RELRO <<<"$segments" || fail "$exe hat keinen schreibgeschützten Bereich (RELRO)."
+  grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$exe bindet nicht beim Start (BIND_NOW)."
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$exe nutzt keinen Stapelschutz."
+  grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$exe nutzt keine geprüften Funktionen (_FORTIFY_SOURCE)."
+  lintian --pedantic -I "$deb" >"$work/hardening.log" 2>&1 || true
+  ! grep -q 'hardening-' "$work/hardening.log" || fail_with "$work/hardening.log" "lintian meldet fehlende Härtung."
+}

@@ -4,9 +4,9 @@
 build_package() {
   step "Paket bauen"
   rm -f "$build"/qorsetup_*.deb
-  prepare package
+  prepare_preset package package
   local debs=("$build"/qorsetup_*_amd64.deb)
-  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "Der Bau hat nicht genau ein qorsetup_*_amd64.deb in build/ geschrieben."
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "Der Bau hat nicht genau ein qorsetup_*_amd64.deb in build-package/ geschrieben."
   deb=${debs[0]}
   version=$(dpkg-deb -f "$deb" Version)
   [ "$(basename "$deb")" = "qorsetup_${version}_amd64.deb" ] || fail "Der Paketname $(basename "$deb") passt nicht zur Version $version."

@@ -10,7 +10,7 @@ action=de.qor.qorsetup
 entry=/usr/share/applications/qorsetup.desktop
 policy=/usr/share/polkit-1/actions/$action.policy
 icon=/usr/share/icons/hicolor/scalable/apps/qorsetup.svg
-build=$top/build
+build=$top/build-package
 # The application's server user, as the program creates it.
 app_user=QOR
 app_password=kurbelrad

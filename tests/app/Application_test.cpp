@@ -2,7 +2,6 @@
 // failure box.
 #include "app/Application.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QMessageBox>
@@ -21,13 +20,15 @@ namespace {
 
 struct SeenBox {
   bool seen = false;
+  bool forced = false;  // the answer did not close it: the forced close did
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
 };
 
 // Answers the next modal box with `act` and records what it showed; a box that `act` does
-// not close is closed by force after a while, so the test fails instead of hanging.
+// not close is closed by force after a while and recorded so, so the test fails instead of
+// hanging. The box is looked for once the event loop runs, however long that takes.
 void AnswerNextBox(SeenBox& seen, std::function<void(QMessageBox*)> act) {
   QTimer::singleShot(50, [&seen, act] {
     QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -38,19 +39,19 @@ void AnswerNextBox(SeenBox& seen, std::function<void(QMessageBox*)> act) {
     seen.icon = box->icon();
     seen.buttons = static_cast<int>(box->buttons().size());
     act(box);
-    QTimer::singleShot(1500, [box] {
-      if (box) box->done(0);
+    QTimer::singleShot(10000, [&seen, box] {
+      if (!box || !box->isVisible()) return;
+      seen.forced = true;
+      box->done(0);
     });
   });
 }
 
-// Runs `show` (which opens a modal box) and tells whether the box closed well before the
+// Runs `show` (which opens a modal box) and tells whether the answer closed it, not the
 // forced close.
-bool ClosedPromptly(const std::function<void()>& show) {
-  QElapsedTimer clock;
-  clock.start();
+bool ClosedByTheAnswer(const SeenBox& seen, const std::function<void()>& show) {
   show();
-  return clock.elapsed() < 1000;
+  return seen.seen && !seen.forced;
 }
 
 void Press(QMessageBox* box, Qt::Key key) { QTest::keyClick(box, key); }
@@ -67,7 +68,7 @@ TEST_P(NoticeAnswers, NoticeCloses) {
   qttest::App();
   SeenBox seen;
   AnswerNextBox(seen, GetParam().act);
-  EXPECT_TRUE(ClosedPromptly([] { ShowNotice(QStringLiteral("Setup wurde schon ausgeführt")); }));
+  EXPECT_TRUE(ClosedByTheAnswer(seen, [] { ShowNotice(QStringLiteral("Setup wurde schon ausgeführt")); }));
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.title, ApplicationTitle());
   EXPECT_EQ(seen.text, QStringLiteral("Setup wurde schon ausgeführt"));
@@ -91,8 +92,8 @@ TEST(ErrorBox, ShowsStopIconAndFullStop) {
   qttest::App();
   SeenBox seen;
   AnswerNextBox(seen, [](QMessageBox* b) { Press(b, Qt::Key_Return); });
-  EXPECT_TRUE(ClosedPromptly(
-      [] { DefaultErrorDisplay(std::runtime_error("In /x/database.ini kann nicht geschrieben werden")); }));
+  EXPECT_TRUE(ClosedByTheAnswer(
+      seen, [] { DefaultErrorDisplay(std::runtime_error("In /x/database.ini kann nicht geschrieben werden")); }));
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.title, ApplicationTitle());

@@ -1,4 +1,6 @@
-// A server that does not answer: the unattended run ends well within 20 s with the sentence
+// A server that does not answer: the unattended run ends well before the 30 s bound of a
+// single call (and the minutes TCP would wait), at the 15 s bound of a connection request,
+// with the sentence
 // for a server that does not answer, the client library's own text after it, and nothing
 // recorded. Two kinds of silence: a listener on the loopback that takes the connection and
 // holds it, and one whose queue is full, so that its system drops the connection request as
@@ -29,7 +31,11 @@ void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
 
 class SilentServer : public testing::TestWithParam<SilenceCase> {};
 
-TEST_P(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
+// The 15 s bound, the watch's one-second tick and the program's start on a busy machine fit
+// in it; the 30 s bound of a single call does not.
+constexpr double kBeforeTheCallBound = 28.0;
+
+TEST_P(SilentServer, UnattendedRunGetsTheSentenceAtTheConnectBound) {
   const SilenceCase& c = GetParam();
   fbtest::TempDir dir;
   apptest::CopyProgramFolder(dir.Path());
@@ -53,7 +59,8 @@ TEST_P(SilentServer, UnattendedRunGetsTheSentenceWithin20Seconds) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_LT(seconds, 20.0);
+  EXPECT_GE(seconds, 15.0) << r.output;
+  EXPECT_LT(seconds, kBeforeTheCallBound);
   if (holding) {
     EXPECT_GE(holding->Read().connections, 1);
   }

@@ -1,6 +1,8 @@
 // A termination request (SIGTERM, SIGINT, SIGHUP) that lands in the middle of a slow run: the
 // program runs unattended against the local server through a delaying proxy, and the signal
-// comes at different moments of the run. Each time the program must end by itself, with the
+// comes at different moments of the run: after a number of request/response turns the proxy
+// has relayed, so that a slow start on a busy machine does not move it. Each time the program
+// must end by itself, with the
 // stop line and exit status 1, never by a signal (a crash, or a default action); the next
 // run, straight to the server, completes the setup.
 #include <fcntl.h>
@@ -69,8 +71,22 @@ int WaitAtMost(pid_t pid, std::chrono::milliseconds limit) {
 
 struct Landing {
   int signal;
-  int afterMs;  // after the program started
+  int afterTurns;  // relayed since the program started
 };
+
+// Waits until the proxy has relayed `turns` turns or the program ended; false when neither
+// happened within `limit`.
+bool WaitForTurns(const fbenv::DelayProxy& proxy, std::int64_t turns, pid_t run, std::chrono::seconds limit) {
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    if (proxy.Read().turns >= turns) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(run), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
 
 TEST(TerminationRun, EveryRequestEndsTheRunCleanlyAndTheNextRunCompletes) {
   fbtest::AppUser qor;  // QOR is given back as it was found
@@ -83,15 +99,21 @@ TEST(TerminationRun, EveryRequestEndsTheRunCleanlyAndTheNextRunCompletes) {
   const std::string throughProxy = "127.0.0.1/" + std::to_string(proxy.Port()) + ":" + database.Path();
   const fs::path output = dir.Path() / "ausgabe.txt";
 
-  const Landing landings[] = {{SIGTERM, 400}, {SIGINT, 700}, {SIGHUP, 1000}, {SIGTERM, 1400},
-                              {SIGINT, 1900}, {SIGHUP, 2500}, {SIGTERM, 3200}, {SIGTERM, 4000}};
+  // At 100 ms a turn these are the moments 0.4 s to 4 s into a run on an idle machine.
+  const Landing landings[] = {{SIGTERM, 3},  {SIGINT, 6},   {SIGHUP, 9},   {SIGTERM, 13},
+                              {SIGINT, 18}, {SIGHUP, 24}, {SIGTERM, 31}, {SIGTERM, 39}};
   int stopped = 0;
   bool completed = false;
   for (const Landing& l : landings) {
-    SCOPED_TRACE(testing::Message() << "signal " << l.signal << " after " << l.afterMs << " ms");
+    SCOPED_TRACE(testing::Message() << "signal " << l.signal << " after " << l.afterTurns << " turns");
+    proxy.Reset();
     const pid_t run = Start({program, "--unattended", "--database", throughProxy}, output);
     ASSERT_NE(run, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(l.afterMs));
+    if (!WaitForTurns(proxy, l.afterTurns, run, std::chrono::seconds(60))) {
+      ::kill(run, SIGKILL);
+      ::waitpid(run, nullptr, 0);
+      FAIL() << "neither the turns nor the end came within 60 s:\n" << Slurp(output);
+    }
     int early = 0;
     if (::waitpid(run, &early, WNOHANG) == run) {
       // It ended by itself: only a completed setup may do that.

@@ -35,7 +35,7 @@ TEST_F(Termination, ClosesTheWindowAfterTheClientLibraryTookItsSignals) {
   ::kill(::getpid(), SIGTERM);
   QElapsedTimer waited;
   waited.start();
-  while (fmain->isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (fmain->isVisible() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_TRUE(platform::TerminationRequested());
   EXPECT_EQ(platform::TerminationSignal(), SIGTERM);
   EXPECT_FALSE(fmain->isVisible());

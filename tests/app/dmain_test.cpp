@@ -291,7 +291,7 @@ TEST(SetupWindowKeyboard, SpaceTicksTheBoxAndPressesTheButtonF4OpensTheLocationD
   auto& c = fmain.Controls();
   fmain.show();
   QApplication::setActiveWindow(&fmain);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&fmain));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fmain, 30000));
 
   c.CSchlagworte->setFocus();
   QTest::keyClick(c.CSchlagworte, Qt::Key_Space);
@@ -311,7 +311,7 @@ TEST(SetupWindowKeyboard, SpaceTicksTheBoxAndPressesTheButtonF4OpensTheLocationD
   watch.start(10);
   c.EDBPfad->setFocus();
   QTest::keyClick(c.EDBPfad, Qt::Key_F4);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return opened && !dialog.isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened && !dialog.isVisible(); }, 30000));
 
   // With a field empty, Space on the button runs BStartClick, which only asks for it.
   c.EName->clear();

@@ -113,6 +113,8 @@ struct KindCase {
   std::vector<ISC_STATUS> words;
   TFailureKind kind;
   bool cutShort = false;  // the call watch ended the call
+  int waitedMs = 0;       // how long the call ran
+  int connectWaitMs = 0;  // the connect_timeout it was given
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
@@ -139,6 +141,23 @@ const KindCase kKindCases[] = {
     {"a_reset_connection_request",
      {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNRESET},
      TFailureKind::ServerUnreachable},
+    // The same request ended by the client library's own wait, or by the watch that the
+    // library beat to it on a busy machine: what counts is that it waited the whole wait.
+    {"the_client_library_ended_the_wait",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNRESET},
+     TFailureKind::ServerSilent, false, 15300, 15000},
+    {"the_watch_ended_it_at_the_same_moment",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNRESET},
+     TFailureKind::ServerSilent, true, 15300, 15000},
+    {"refused_well_before_the_wait",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNREFUSED},
+     TFailureKind::ServerUnreachable, false, 3, 15000},
+    {"a_long_call_without_a_connect_wait",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_connect_err, isc_arg_unix, ECONNRESET},
+     TFailureKind::ServerUnreachable, false, 15300, 0},
+    {"a_read_that_waited_as_long_is_lost",
+     {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_read_err}, TFailureKind::ConnectionLost, false, 15300,
+     15000},
     {"the_watch_ended_a_read", {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_read_err},
      TFailureKind::ConnectionLost, true},
     {"unknown_host", {isc_arg_gds, isc_network_error, isc_arg_gds, isc_net_lookup_err}, TFailureKind::ServerUnreachable},
@@ -183,6 +202,8 @@ TEST_P(ClassifyFailureTest, KindByEngineCodes) {
   const KindCase& c = GetParam();
   TStatusCodes codes = ReadStatusCodes(Vector(c.words).data());
   codes.cutShort = c.cutShort;
+  codes.waited = std::chrono::milliseconds(c.waitedMs);
+  codes.connectWait = std::chrono::milliseconds(c.connectWaitMs);
   EXPECT_EQ(ClassifyFailure(codes), c.kind);
   EXPECT_EQ(ClassifyFailure(EIBInterBaseError(-902, static_cast<int>(codes.FirstEngine()), "text", codes)), c.kind);
 }

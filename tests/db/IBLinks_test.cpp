@@ -154,9 +154,11 @@ struct Lonely {
   TLinks<Lonely, DeafPeer> peers{*this, [](DeafPeer& p) -> TLinkEnd<Lonely>& { return p.end; }};
 };
 
-TEST(LinksInvariant, APeerThatDoesNotLinkBackIsCaughtInDebugBuilds) {
+// The tests run against a build that checks its asserts (QOR_ASSERTS in the optimised
+// presets); one where they are compiled out fails here instead of passing without them.
+TEST(LinksInvariant, APeerThatDoesNotLinkBackIsCaughtInTheTestedBuild) {
 #ifdef NDEBUG
-  GTEST_SKIP() << "assertions are off in this build";
+  FAIL() << "assertions are off in this build: configure it with QOR_ASSERTS=ON";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Lonely lonely;

@@ -2,8 +2,8 @@
 // file's whole contents. The file is read, then the key written, then read back. A write
 // must succeed, the value must read back, and the new file must be the old one line for
 // line, byte for byte, but for the one key line replaced or added (and "[section]" before it
-// when the section was missing). A final line without a line break may gain one when a line
-// goes after it. Anything else is a finding; the sanitizers catch the rest.
+// when the section was missing). A line ends at CR LF, LF or a lone CR; a final line without a
+// line break may gain one when it is replaced or a line goes after it. Anything else is a finding; the sanitizers catch the rest.
 #include "platform/PrivateProfile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -23,26 +23,29 @@ std::string g_file;
 
 struct Line {
   std::string text;
-  std::string end;  // "\r\n", "\n", or "" for a last line without a line break
+  std::string end;  // "\r\n", "\n", "\r", or "" for a last line without a line break
   bool operator==(const Line&) const = default;
 };
 
-// The file's lines as a reader of bytes sees them, split at LF only.
+// The file's lines as an editor shows them: a line ends at CR LF, LF or a lone CR.
 std::vector<Line> Lines(const std::string& bytes) {
   std::vector<Line> lines;
   size_t at = 0;
   while (at < bytes.size()) {
-    const size_t lf = bytes.find('\n', at);
-    if (lf == std::string::npos) {
+    size_t brk = at;
+    while (brk < bytes.size() && bytes[brk] != '\r' && bytes[brk] != '\n') ++brk;
+    if (brk == bytes.size()) {
       lines.push_back({bytes.substr(at), ""});
       break;
     }
-    const bool cr = lf > at && bytes[lf - 1] == '\r';
-    lines.push_back({bytes.substr(at, lf - at - (cr ? 1 : 0)), cr ? "\r\n" : "\n"});
-    at = lf + 1;
+    const bool pair = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
+    lines.push_back({bytes.substr(at, brk - at), pair ? "\r\n" : std::string(1, bytes[brk])});
+    at = brk + (pair ? 2 : 1);
   }
   return lines;
 }
+
+bool IsBreak(const std::string& end) { return end == "\n" || end == "\r\n"; }
 
 std::string Slurp(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -68,11 +71,8 @@ bool SameLines(const std::vector<Line>& before, size_t from, size_t count, const
     const Line& old = before[from + i];
     const Line& now = after[at + i];
     if (old == now) continue;
-    // The old bytes, then a line break: a line that ended in CR now ends in CR LF.
-    const std::string bytes = now.text + now.end;
     const bool gainedBreak = from + i + 1 == before.size() && old.end.empty() && at + i + 1 < after.size() &&
-                             bytes.starts_with(old.text) &&
-                             (bytes.substr(old.text.size()) == "\n" || bytes.substr(old.text.size()) == "\r\n");
+                             now.text == old.text && IsBreak(now.end);
     if (!gainedBreak) return false;
   }
   return true;
@@ -110,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string keyLine = key + "=" + value;
   bool kept = false;
   if (b.size() == a.size()) {
-    // One line replaced, keeping its line break.
+    // One line replaced, keeping its line break (a last one without gains one).
     for (size_t i = 0; i < a.size() && !kept; ++i)
-      kept = b[i].text == keyLine && b[i].end == a[i].end && SameLines(a, 0, i, b, 0) &&
+      kept = b[i].text == keyLine && (b[i].end == a[i].end || (a[i].end.empty() && IsBreak(b[i].end))) &&
+             SameLines(a, 0, i, b, 0) &&
              SameLines(a, i + 1, a.size() - i - 1, b, i + 1);
   } else if (b.size() == a.size() + 1) {
     // One line added into its section.

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EqualsInValue", "[MAIN]\nRUNSETUP=a=b\n", "a=b"},
         ReadCase{"EmptyValue", "[MAIN]\nRUNSETUP=\n", ""},
         ReadCase{"CrLfLines", "[MAIN]\r\nRUNSETUP=TRUE\r\n", "TRUE"},
+        ReadCase{"LoneCrLines", "[MAIN]\rRUNSETUP=TRUE\r", "TRUE"},
+        ReadCase{"SectionAfterALoneCr", "[OTHER]\rRUNSETUP=NO\r[MAIN]\rRUNSETUP=TRUE", "TRUE"},
         ReadCase{"KeyInOtherSection", "[OTHER]\nRUNSETUP=TRUE\n", "FALSE"},
         ReadCase{"SectionAfterOther", "[OTHER]\nRUNSETUP=NO\n[MAIN]\nRUNSETUP=TRUE\n", "TRUE"},
         ReadCase{"FirstOfTwoKeys", "[MAIN]\nRUNSETUP=1\nRUNSETUP=2\n", "1"},
@@ -121,6 +123,10 @@ TEST(PrivateProfile, WriteKeepsEachLinesOwnLineBreak) {
       {"LastLineWithoutBreakFollowed", "[MAIN]\nx=1", "RUNSETUP", "[MAIN]\nx=1\nRUNSETUP=TRUE\n"},
       {"SectionAddedAfterLastLine", "[B]\r\ny=2", "RUNSETUP", "[B]\r\ny=2\r\n[MAIN]\r\nRUNSETUP=TRUE\r\n"},
       {"CarriageReturnInsideALine", "[MAIN]\na\rb=1\n", "RUNSETUP", "[MAIN]\na\rb=1\nRUNSETUP=TRUE\n"},
+      // A lone CR ends a line: what follows it is a line of its own and stays.
+      {"LoneCrThenAFormFeed", "[MAIN]\r\nDATABASE=/data/qor.gdb\r\nRUNSETUP=FALSE\r\f", "RUNSETUP",
+       "[MAIN]\r\nDATABASE=/data/qor.gdb\r\nRUNSETUP=TRUE\r\f"},
+      {"LoneCrLinesReplaced", "[MAIN]\rRUNSETUP=FALSE\rx=1\r", "RUNSETUP", "[MAIN]\rRUNSETUP=TRUE\rx=1\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

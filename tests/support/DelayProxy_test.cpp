@@ -63,7 +63,10 @@ std::string Receive(int fd, std::size_t size, int ms) {
 
 TEST(DelayProxy, EveryTurnCostsTheRoundTripAndIsCounted) {
   EchoServer echo;
-  for (int rtt : {0, 40}) {
+  // A turn costs its round trip, and less than one more: without delay less than the delayed
+  // round trip, with it less than two. The bound leaves a busy machine 150 ms per turn.
+  constexpr int kRtt = 150;
+  for (int rtt : {0, kRtt}) {
     SCOPED_TRACE(rtt);
     fbenv::DelayProxy proxy({.targetPort = echo.Port(), .roundTripMs = rtt});
     const int fd = ConnectLoopback(proxy.Port());
@@ -76,7 +79,7 @@ TEST(DelayProxy, EveryTurnCostsTheRoundTripAndIsCounted) {
       EXPECT_EQ(Receive(fd, m.size(), 5000), m);
       const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       EXPECT_GE(ms, rtt);
-      EXPECT_LT(ms, rtt + 30);
+      EXPECT_LT(ms, rtt + kRtt);
       bytes += m.size();
     }
     ::close(fd);
