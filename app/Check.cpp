@@ -66,6 +66,7 @@ std::unique_ptr<TIBDatabase> Connect(const TDatabaseLocation& location, const st
   database->SetConnectTimeout(kServerAnswerSeconds);
   database->Params().Add("lc_ctype=WIN1252");
   SetAdministratorLogin(database->Params(), user, password);
+  ApplyConnectionRules(database->Params(), location);
   database->SetDatabaseName(location.AttachName());
   database->SetConnected(true);
   return database;
@@ -164,6 +165,7 @@ struct TCheckState {
     context.server = location.server;
     context.file = location.path;
     context.fileIsHere = location.Local() && ::access(location.path.c_str(), F_OK) == 0;
+    context.networkRules = !location.ConnectionRules().empty();
     return context;
   }
 };
@@ -218,6 +220,7 @@ const TCheck kChecks[] = {
      [](TCheckState& s) {
        if (s.database.empty()) return Skipped("Keine Datenbank angegeben (DATABASE oder --database).");
        s.location = LocateDatabase(s.database);
+       s.location.insecureAllowed = s.input.allowInsecureServer;
        if (s.location.kind == TDatabaseLocation::Kind::Invalid) {
          const std::string control = ControlCharacterSentence(s.database);
          return Failed(control.empty() ? "„" + s.database + "“ ist kein Datenbankname." : control,

@@ -26,6 +26,7 @@ struct TCheckInput {
   std::string database;       // --database as given; empty: DATABASE of the state file
   std::string adminName;      // ISC_USER; empty (or no password): QOR's view alone
   std::string adminPassword;  // ISC_PASSWORD
+  bool allowInsecureServer = false;  // --allow-insecure-server: no wire and login rules over a network
 };
 
 enum class TVerdictKind { Passed, Failed, Skipped };

@@ -38,6 +38,44 @@ std::string AppUserLoginRefused(const TFailureContext& c) {
          "Benutzer löschen; " + kClickAgain;
 }
 
+// Over a network the run asks for an encrypted connection before it sends anything.
+std::string WireNotEncrypted(const TFailureContext& c) {
+  return Server(c) + " verschlüsselt die Verbindung nicht, und über ein Netzwerk sendet das Setup weder "
+                     "Passwörter noch Daten unverschlüsselt; es hat nichts gesendet. Der Administrator des "
+                     "Servers kann in dessen firebird.conf „WireCrypt = Enabled“ setzen. Wer dennoch über "
+                     "eine unverschlüsselte Verbindung einrichten muss, startet das Setup mit "
+                     "--allow-insecure-server.";
+}
+
+// Over a network the run logs in by SRP only: the legacy login would send a hash of the
+// password that can be cracked from a recording of the line.
+std::string NoCommonLogin(const TFailureContext& c) {
+  if (!c.networkRules)
+    return Server(c) + " und das Setup haben kein gemeinsames Anmeldeverfahren: Prüfen Sie AuthServer in "
+                       "der firebird.conf des Servers und " +
+           kClickAgain;
+  return Server(c) + " bietet keine Anmeldung über SRP an, nur die alte Anmeldung (Legacy_Auth), deren "
+                     "Prüfwert des Passworts sich aus einem Mitschnitt der Verbindung errechnen lässt; das "
+                     "Setup hat kein Passwort gesendet. Der Administrator des Servers kann in dessen "
+                     "firebird.conf „AuthServer = Srp256, Srp“ setzen und die Benutzer dort für SRP anlegen. "
+                     "Wer dennoch mit der alten Anmeldung einrichten muss, startet das Setup mit "
+                     "--allow-insecure-server.";
+}
+
+// Both logins of a run are the operator's or the program's own: a login that failed with
+// more than the server's refusal broke on the way, and says nothing about name or password.
+std::string LoginBroken(const TFailureContext& c) {
+  return "Die Anmeldung " + ServerAfter("beim", c) +
+         " ist unterwegs gestört worden: Der Server oder die Verbindung hat etwas geantwortet, das nicht zur "
+         "Anmeldung passt. Prüfen Sie das Netzwerk und " + kClickAgain;
+}
+
+std::string UnusableReply(const TFailureContext& c) {
+  return Server(c) + " oder die Verbindung zu ihm hat etwas geantwortet, das das Setup nicht verwenden kann: "
+                     "Prüfen Sie das Netzwerk und " +
+         kClickAgain;
+}
+
 std::string ServerUnreachable(const TFailureContext& c) {
   return Server(c) + " ist nicht erreichbar: Prüfen Sie, ob er läuft und Verbindungen annimmt, und " +
          kClickAgain;
@@ -84,6 +122,14 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
   switch (ClassifyFailure(codes)) {
     case TFailureKind::LoginRefused:
       return c.login == TFailureContext::Login::Administrator ? AdminLoginRefused(c) : AppUserLoginRefused(c);
+    case TFailureKind::LoginBroken:
+      return LoginBroken(c);
+    case TFailureKind::WireNotEncrypted:
+      return WireNotEncrypted(c);
+    case TFailureKind::NoCommonLogin:
+      return NoCommonLogin(c);
+    case TFailureKind::UnusableReply:
+      return UnusableReply(c);
     case TFailureKind::ServerSilent:
       return ServerSilent(c);
     case TFailureKind::ConnectionLost:
@@ -105,6 +151,23 @@ std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c
   return {};
 }
 
+const char* FailureKindName(TFailureKind kind) {
+  switch (kind) {
+    case TFailureKind::WireNotEncrypted: return "Server verschlüsselt nicht";
+    case TFailureKind::NoCommonLogin: return "keine SRP-Anmeldung";
+    case TFailureKind::LoginRefused: return "Anmeldung abgelehnt";
+    case TFailureKind::LoginBroken: return "Anmeldung gestört";
+    case TFailureKind::ServerUnreachable: return "Server nicht erreichbar";
+    case TFailureKind::ServerSilent: return "Server antwortet nicht";
+    case TFailureKind::ConnectionLost: return "Verbindung abgebrochen";
+    case TFailureKind::FileCannotBeOpened: return "Datei nicht zu öffnen";
+    case TFailureKind::DiskFull: return "Datenträger voll";
+    case TFailureKind::UnusableReply: return "unbrauchbare Antwort";
+    case TFailureKind::Other: break;
+  }
+  return "anderer Fehler";
+}
+
 std::string StoppedByTermination() {
   return "Das Setup wurde abgebrochen, weil das Programm beendet wird. Was schon erledigt ist, bleibt "
          "erhalten; ein neuer Lauf setzt das Setup fort.";
@@ -115,9 +178,18 @@ std::string WithFinalFullStop(const std::string& message) {
 }
 
 std::string FailureText(const std::string& sentence, const EIBError& error) {
-  return sentence.empty() ? error.Message() : sentence + "\n" + error.Message();
+  const std::string text = error.Message().empty() ? "(Der Server hat keinen Text dazu gegeben.)" : error.Message();
+  return (sentence.empty() ? std::string(kNoKnownCause) : sentence) + "\n" + text;
 }
 
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
-  return FailureText(OperatorSentence(error.Codes(), context), error);
+  // A client-layer error that no reply caused speaks for itself.
+  const TFailureKind kind = ClassifyFailure(error);
+  if (kind == TFailureKind::Other && dynamic_cast<const EIBClientError*>(&error)) return error.Message();
+  return FailureText(OperatorSentence(error, context), error);
+}
+
+std::string OperatorSentence(const EIBError& error, const TFailureContext& context) {
+  if (ClassifyFailure(error) == TFailureKind::UnusableReply) return UnusableReply(context);
+  return OperatorSentence(error.Codes(), context);
 }

@@ -21,21 +21,34 @@ struct TFailureContext {
   std::string file;       // the database the server was to open or write, when there is one
   bool fileIsHere = false;  // the file is on this machine and exists
   bool opening = true;      // the call opened the database (a refusal then concerns the file)
+  bool networkRules = false;  // the connection asked for an encrypted wire and SRP (a server over a network)
 };
 
 // The sentence for a failure the operator can act on; empty for any other.
 std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& context);
+// The same for an error, client-layer errors that a reply caused included.
+std::string OperatorSentence(const EIBError& error, const TFailureContext& context);
 
-// The failure text the operator reads: the sentence, a line break, then the error's own
-// text; the error's text alone when there is no sentence.
+// The sentence of a server failure that nothing more is known of (an unknown code, a reply
+// that made no sense): every failure the operator reads begins with a German sentence.
+inline constexpr const char* kNoKnownCause =
+    "Der Firebird-Server oder die Verbindung zu ihm hat mit einem Fehler geantwortet, den das Setup nicht "
+    "zuordnen kann: Prüfen Sie das Netzwerk und den Server und starten Sie das Setup dann erneut.";
+
+// The failure text the operator reads: the sentence (kNoKnownCause when there is none), a
+// line break, then the error's own text, or a note that the server gave none.
 std::string FailureText(const std::string& sentence, const EIBError& error);
 
-// FailureText with the sentence the error calls for (a client-layer error's text alone).
+// FailureText with the sentence the error calls for; a client-layer error that no reply
+// caused keeps its own text alone, one that a reply caused gets the sentence for it.
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context);
 
 // How long a run waits for a server to take up a connection, in seconds: a server that does
 // not answer gets its sentence well within 20 s.
 constexpr int kServerAnswerSeconds = 15;
+
+// The kind of a failure in a few German words, for the run's log.
+const char* FailureKindName(TFailureKind kind);
 
 // The line of a run stopped by a termination request (kill, Ctrl-C, logout).
 std::string StoppedByTermination();

@@ -30,6 +30,7 @@ TFailureContext AdminContext(const TDatabaseLocation& location, const TSetupInpu
   context.server = location.server;
   context.file = location.path;
   context.fileIsHere = location.Local() && platform::FileExists(location.path);
+  context.networkRules = !location.ConnectionRules().empty();
   return context;
 }
 
@@ -42,18 +43,20 @@ TFailureContext AppUserContext(const TDatabaseLocation& location, const TSetupIn
 // A server error as the operator's text: the sentence its codes call for, or `fallback`
 // when they name nothing the operator can act on, then the server's own text.
 [[noreturn]] void ThrowExplained(const EIBError& e, const TFailureContext& context, const std::string& fallback = {}) {
-  const std::string sentence = OperatorSentence(e.Codes(), context);
-  throw ESetupError(FailureText(sentence.empty() ? fallback : sentence, e));
+  const std::string sentence = OperatorSentence(e, context);
+  throw ESetupError(FailureText(sentence.empty() ? fallback : sentence, e), FailureKindName(ClassifyFailure(e)));
 }
 
-// Runs a server call of a step; a server error leaves as the operator's text for it. The
-// client layer's own errors keep their texts.
+// Runs a server call of a step; a server error leaves as the operator's text for it, and so
+// does a client-layer error that a reply caused. The client layer's other errors keep their
+// texts.
 template <typename Call>
 void Explained(const TFailureContext& context, Call call, const std::string& fallback = {}) {
   try {
     call();
-  } catch (const EIBClientError&) {
-    throw;
+  } catch (const EIBClientError& e) {
+    if (ClassifyFailure(e) != TFailureKind::UnusableReply) throw;
+    ThrowExplained(e, context, fallback);
   } catch (const EIBError& e) {
     ThrowExplained(e, context, fallback);
   }
@@ -100,6 +103,7 @@ private:
 void ReachServer(TIBCustomService& service, const TDatabaseLocation& location) {
   service.SetProtocol(TProtocol::TCP);
   service.SetServerName(location.server);
+  ApplyConnectionRules(service.Params(), location);
 }
 
 // The program folder's run lock for as long as it lives: an exclusive flock on the lock
@@ -176,6 +180,7 @@ TSetupRun::TSetupRun(TIBSecurityService& users, TIBRestoreService& restore, TCat
 }
 
 void TSetupRun::Step(const std::string& line) const {
+  if (log_) log_->Step(line);
   if (OnStep) OnStep(line);
   StopIfRequested();
 }
@@ -202,6 +207,36 @@ std::string TSetupRun::StateFileNotWritableNotice() const {
 }
 
 TSetupResult TSetupRun::Run(const TSetupInput& input) {
+  TDatabaseLocation where = LocateDatabase(input.database);
+  where.insecureAllowed = input.allowInsecureServer;
+  TRunLog log(programFolder, logMode);
+  log.Begin(input.database + " (Server " + where.server + ", " + (input.seedKeywords ? "mit" : "ohne") +
+            " Schlagwortkatalog" + (where.ConnectionRules().empty() ? "" : ", nur verschlüsselt und mit SRP") + ")");
+  const TRestoreOnExit unlog(log_);
+  log_ = &log;
+  try {
+    try {
+      const TSetupResult result = RunSteps(input);
+      log.Done(result == TSetupResult::AlreadyDone ? "Setup wurde schon ausgeführt" : "Setup abgeschlossen");
+      return result;
+    } catch (const EIBClientError& e) {
+      // What no step explained still begins with a German sentence: a reply the layer could
+      // not read, or a server failure of no known kind.
+      if (ClassifyFailure(e) != TFailureKind::UnusableReply) throw;
+      ThrowExplained(e, AdminContext(where, input));
+    } catch (const EIBError& e) {
+      ThrowExplained(e, AdminContext(where, input));
+    }
+  } catch (const ESetupError& e) {
+    log.Failed(e.Kind(), e.Message());
+    throw;
+  } catch (const std::exception& e) {
+    log.Failed({}, e.what());
+    throw;
+  }
+}
+
+TSetupResult TSetupRun::RunSteps(const TSetupInput& input) {
   const TRunLock lock(LockFileName());
   if (lock.state() == TRunLock::State::Busy)
     throw ESetupBusy("Ein anderes QOR-Setup richtet diese Installation gerade ein (" + programFolder +
@@ -214,7 +249,8 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
                       " nicht anlegen, mit der es einen zweiten gleichzeitigen Lauf verhindert: " +
                       platform::SystemErrorText(lock.error()) + ".");
 
-  const TDatabaseLocation location = LocateDatabase(input.database);
+  TDatabaseLocation location = LocateDatabase(input.database);
+  location.insecureAllowed = input.allowInsecureServer;
   if (const std::string refused = ControlCharacterSentence(input.database); !refused.empty())
     throw ESetupError(refused);
   if (location.kind == TDatabaseLocation::Kind::Invalid)
@@ -233,8 +269,8 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
     if (VerifyDatabase && (location.Local() || !madeHere)) VerifyDatabase(location, input);
   } catch (...) {
     // A copy the server cannot open is of no use; what was there before stays.
-    if (madeHere && location.Local() && ::unlink(location.path.c_str()) == 0 && OnStep)
-      OnStep("Die Kopie " + location.path + " ist wieder entfernt.");
+    if (madeHere && location.Local() && ::unlink(location.path.c_str()) == 0)
+      Step("Die Kopie " + location.path + " ist wieder entfernt.");
     throw;
   }
 
@@ -244,7 +280,7 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   if (ServerSteps) ServerSteps(location, input);
   StopIfRequested();
   TIniFile(StateFileName()).WriteString(kSection, "RUNSETUP", "TRUE");
-  if (OnStep) OnStep("Setup abgeschlossen.");
+  Step("Setup abgeschlossen.");
   return TSetupResult::Done;
 }
 
@@ -295,6 +331,7 @@ void TSetupRun::AttachAsAdministrator(const TDatabaseLocation& location, const T
   probe.SetLoginPrompt(false);
   probe.SetConnectTimeout(kServerAnswerSeconds);
   SetAdministratorLogin(probe.Params(), input.adminName, input.adminPassword);
+  ApplyConnectionRules(probe.Params(), location);
   probe.SetDatabaseName(location.AttachName());
   probe.SetConnected(true);
   probe.CloseConnection();
@@ -316,8 +353,9 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
     // The user step goes on over this login: over a network each login costs several round
     // trips. The run logs the user service out however it ends.
     users_.TakeAttachment(restore_);
-  } catch (const EIBClientError&) {
-    throw;
+  } catch (const EIBClientError& e) {
+    if (ClassifyFailure(e) != TFailureKind::UnusableReply) throw;
+    ThrowExplained(e, context);
   } catch (const EIBError& e) {
     // Something is there already: used as it is, once the server has shown it can open it.
     if (FailureSays(e, TFileFact::Exists)) {

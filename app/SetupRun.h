@@ -31,11 +31,18 @@
 #include "db/IBUtils.h"
 #include "keywords/Catalogue.h"
 #include "app/DatabaseName.h"
+#include "app/RunLog.h"
 
-// A step of the setup that failed; the message is what the operator reads.
+// A step of the setup that failed; the message is what the operator reads. A server failure
+// carries its kind's name as well, for the run's log.
 class ESetupError : public Exception {
 public:
   using Exception::Exception;
+  ESetupError(std::string message, std::string kind) : Exception(std::move(message)), kind_(std::move(kind)) {}
+  const std::string& Kind() const { return kind_; }
+
+private:
+  std::string kind_;
 };
 
 // Another run holds the program folder's lock; this one has changed nothing.
@@ -55,6 +62,9 @@ struct TSetupInput {
   std::string adminName;
   std::string adminPassword;
   bool seedKeywords = true;
+  // The operator's explicit word that a server over the network may talk in the clear or
+  // log in the legacy way (--allow-insecure-server); never the default.
+  bool allowInsecureServer = false;
 };
 
 enum class TSetupResult { Done, AlreadyDone };
@@ -83,6 +93,9 @@ public:
   // The German notice for a state file that cannot be written.
   std::string StateFileNotWritableNotice() const;
 
+  // How the run was started, for its log (setup.log beside the state file).
+  std::string logMode = "Fenster";
+
   // One German line for each step done.
   std::function<void(const std::string& line)> OnStep;
   std::function<void(std::size_t done, std::size_t total)> OnProgress;
@@ -105,6 +118,7 @@ public:
   TSetupResult Run(const TSetupInput& input);
 
 private:
+  TSetupResult RunSteps(const TSetupInput& input);
   // The real steps, which VerifyDatabase and ServerSteps start out as.
   void VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input);
   void RunServerSteps(const TDatabaseLocation& location, const TSetupInput& input);
@@ -122,6 +136,7 @@ private:
 
   // This run has placed the seeded template (the catalogue step then only reads it).
   bool placedSeeded_ = false;
+  TRunLog* log_ = nullptr;  // the running run's log
   TIBSecurityService& users_;
   TIBRestoreService& restore_;
   TCatalogue& catalogue_;

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "app/Check.h"
+#include "app/RunLog.h"
 #include "app/SetupMessages.h"
 #include "app/SetupRun.h"
 #include "platform/Termination.h"
@@ -44,8 +45,20 @@ int RunCheck(const TCommandLine& line, const std::string& programFolder, std::os
   input.database = line.database;
   input.adminName = Environment("ISC_USER");
   input.adminPassword = Environment("ISC_PASSWORD");
-  const bool passed =
-      RunChecks(input, [&out](const TCheckResult& result) { out << CheckLine(result) << "\n" << std::flush; });
+  input.allowInsecureServer = line.allowInsecureServer;
+  TRunLog log(programFolder, "Prüfung");
+  log.Begin(input.database.empty() ? "aus database.ini" : input.database);
+  int failed = 0;
+  const bool passed = RunChecks(input, [&](const TCheckResult& result) {
+    const std::string line = CheckLine(result);
+    out << line << "\n" << std::flush;
+    log.Step(line);
+    if (result.verdict.kind == TVerdictKind::Failed) ++failed;
+  });
+  if (passed)
+    log.Done("alle Prüfungen bestanden");
+  else
+    log.Failed("Prüfung", std::to_string(failed) + " Prüfung(en) fehlgeschlagen");
   return passed ? ueDone : ueStepFailed;
 }
 
@@ -73,6 +86,8 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
       unattended = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--allow-insecure-server") {
+      line.allowInsecureServer = true;
     } else if (a == "--no-keywords") {
       sawNoKeywords = true;
       line.seedKeywords = false;
@@ -104,7 +119,8 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& program) {
   return "Aufruf: " + program +
-         " [--unattended [--database NAME] [--no-keywords] | --check [--database NAME]] [--help] [--version]\n"
+         " [--unattended [--database NAME] [--no-keywords] | --check [--database NAME]]\n"
+         "       [--allow-insecure-server] [--help] [--version]\n"
          "\n"
          "Ohne Angaben öffnet sich das Fenster QOR-Setup.\n"
          "\n"
@@ -121,6 +137,11 @@ std::string UsageText(const std::string& program) {
          "                   Schlagwortkatalog, eine Zeile je Prüfung. Ohne --database die\n"
          "                   Datenbank aus database.ini. Mit ISC_USER und ISC_PASSWORD prüft sie als\n"
          "                   Administrator, sonst nur, was der Benutzer QOR sehen kann.\n"
+         "  --allow-insecure-server\n"
+         "                   erlaubt einen Server im Netzwerk, der die Verbindung nicht\n"
+         "                   verschlüsselt oder nur die alte Anmeldung (Legacy_Auth) kennt. Ohne\n"
+         "                   diese Angabe verlangt QOR-Setup von jedem Server außer localhost\n"
+         "                   eine verschlüsselte Verbindung und die Anmeldung über SRP.\n"
          "  --help           zeigt diesen Text.\n"
          "  --version        zeigt die Version.\n"
          "\n"
@@ -152,6 +173,7 @@ int RunUnattended(const TCommandLine& line, const std::string& program, const st
   input.adminName = Environment("ISC_USER");
   input.adminPassword = Environment("ISC_PASSWORD");
   input.seedKeywords = line.seedKeywords;
+  input.allowInsecureServer = line.allowInsecureServer;
   if (input.adminName.empty() || input.adminPassword.empty()) {
     err << "Die Umgebungsvariablen ISC_USER und ISC_PASSWORD müssen Name und Passwort des "
            "Firebird-Administrators enthalten.\n\n"
@@ -164,6 +186,7 @@ int RunUnattended(const TCommandLine& line, const std::string& program, const st
     TSetupRun run(components->users, components->restore, components->catalogue);
     run.programFolder = programFolder;
     input.database = line.database.empty() ? run.DefaultDatabase() : line.database;
+    run.logMode = "ohne Fenster";
     run.OnStep = [&out](const std::string& step) { out << step << "\n" << std::flush; };
     run.StopRequested = [] { return platform::TerminationRequested(); };
     if (run.Run(input) == TSetupResult::AlreadyDone) {

@@ -24,6 +24,7 @@ struct TCommandLine {
   Mode mode = Mode::Window;
   std::string database;  // empty: the default database
   bool seedKeywords = true;
+  bool allowInsecureServer = false;  // --allow-insecure-server, in every mode
   std::string problem;   // Wrong: what is wrong, in German
 };
 

@@ -154,6 +154,7 @@ void Tfmain::BStartClick() {
   input.adminName = ui_->EName->text().toStdString();
   input.adminPassword = ui_->EPasswd->text().toStdString();
   input.seedKeywords = ui_->CSchlagworte->isChecked();
+  input.allowInsecureServer = allowInsecureServer_;
 
   TSetupResult result;
   {

@@ -41,6 +41,9 @@ public:
 
   // The location dialog that "..." opens; created after this window, so linked afterwards.
   void SetLocationDialog(Tfselectpfad* dialog) { fselectpfad_ = dialog; }
+  // --allow-insecure-server on the command line: the operator's word that a server over the
+  // network may talk in the clear or log in the legacy way.
+  void SetAllowInsecureServer(bool allow) { allowInsecureServer_ = allow; }
 
   void FormCreate();
   void BStartClick();
@@ -81,6 +84,7 @@ private:
 
   std::unique_ptr<Ui::Tfmain> ui_;
   Tfselectpfad* fselectpfad_ = nullptr;
+  bool allowInsecureServer_ = false;
   bool dropInput_ = false;
   // A run is under way (BStartClick inside Setup.Run); no second one starts meanwhile.
   bool running_ = false;

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   CloseOnTermination(wakeFd);
   TWindows windows;
   if (int code = CreateWindows(windows)) return code;
+  windows.fmain->SetAllowInsecureServer(line.allowInsecureServer);
   windows.fmain->show();
   Tfmain* fmain = windows.fmain.get();
   QTimer::singleShot(0, fmain, [fmain] { RunHandler([fmain] { fmain->CheckStateFile(); }); });

@@ -3,6 +3,7 @@
 #include "db/IBDatabase.h"
 
 #include "db/IBErrorCodes.h"
+#include "db/IBInfoReply.h"
 #include "db/IBIntf.h"
 #include "db/IBParamBlock.h"
 #include "db/IBSchema.h"
@@ -167,11 +168,7 @@ int TIBDatabase::ReadServerDialect() {
   const char request[] = {isc_info_db_sql_dialect};
   char reply[512] = {};
   CallClient(ClientApi().isc_database_info(StatusVector(), &handle_, 1, request, sizeof reply, reply), true);
-  if (reply[0] != isc_info_db_sql_dialect) return 1;
-  const TClientApi& api = ClientApi();
-  long length = api.isc_vax_integer(reply + 1, 2);
-  if (length < 0 || length > static_cast<long>(sizeof reply) - 3) return 1;
-  return static_cast<int>(api.isc_vax_integer(reply + 3, static_cast<short>(length)));
+  return ReadDialectReply(std::string_view(reply, sizeof reply)).value_or(1);
 }
 
 void TIBDatabase::DoDisconnect() {

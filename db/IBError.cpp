@@ -2,6 +2,9 @@
 // codes, and the kinds of failure by engine code.
 #include "db/IBError.h"
 
+#include "db/IBErrorCodes.h"
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -106,7 +109,12 @@ TStatusCodes ReadStatusCodes(const ISC_STATUS* status) {
 }
 
 TFailureKind ClassifyFailure(const TStatusCodes& codes) {
-  if (codes.HasEngine({isc_login})) return TFailureKind::LoginRefused;
+  if (codes.HasEngine({isc_wirecrypt_incompatible})) return TFailureKind::WireNotEncrypted;
+  if (codes.HasEngine({isc_login_error})) return TFailureKind::NoCommonLogin;
+  if (codes.HasEngine({isc_login})) {
+    const bool alone = std::all_of(codes.engine.begin(), codes.engine.end(), [](ISC_STATUS c) { return c == isc_login; });
+    return alone ? TFailureKind::LoginRefused : TFailureKind::LoginBroken;
+  }
   // Only a connect ends this way, so it goes before the network's own codes.
   if (codes.HasEngine({isc_connect_reject})) return TFailureKind::ServerSilent;
   if (codes.HasEngine({isc_net_connect_err}) &&
@@ -123,7 +131,23 @@ TFailureKind ClassifyFailure(const TStatusCodes& codes) {
   return TFailureKind::Other;
 }
 
-TFailureKind ClassifyFailure(const EIBError& error) { return ClassifyFailure(error.Codes()); }
+TFailureKind ClassifyFailure(const EIBError& error) {
+  if (dynamic_cast<const EIBClientError*>(&error)) {
+    switch (error.SqlCode()) {
+      case 0:  // the statement's type did not come back as asked
+      case ceXSQLDAIndexOutOfRange:
+      case ceUnknownSQLDataType:
+      case ceFieldNotFound:
+      case ceOutputBufferUnexpected:
+      case ceFieldSizeError:
+      case ceStringTooLarge:
+        return TFailureKind::UnusableReply;
+      default:
+        return TFailureKind::Other;
+    }
+  }
+  return ClassifyFailure(error.Codes());
+}
 
 bool FailureSays(const TStatusCodes& codes, TFileFact fact) {
   switch (fact) {

@@ -107,7 +107,13 @@ public:
 
 // What went wrong, as far as the engine's codes say, for callers that choose their own words
 // for it. The first kind in this order whose codes the failure names wins:
-// - LoginRefused: the server refused the name or the password;
+// - WireNotEncrypted: the connection was to be encrypted (the connection's rules) and the
+//   server does not encrypt; nothing was sent yet;
+// - NoCommonLogin: the server has no way of logging in that the connection allows (over a
+//   network: SRP only, and a server that offers only the legacy login); nothing was sent;
+// - LoginRefused: the server refused the name or the password, and said nothing else;
+// - LoginBroken: the login failed with more than a refusal (the login exchange itself broke,
+//   as when a reply is spoilt on the way): nothing says that name or password are wrong;
 // - ServerSilent: the server did not answer the connect in time, or nobody answered the
 //   connection request (TCP gave up, or the call watch ended the wait);
 // - ConnectionLost: an established connection broke, or the server shut down under it;
@@ -116,8 +122,22 @@ public:
 // - FileCannotBeOpened: the server could not open the file, or may not (no permission); the
 //   codes alone do not say whether the file is missing, and "no permission" speaks of the
 //   file only when it answers an attach;
-// - Other: anything else, and every error of the client layer itself.
-enum class TFailureKind { LoginRefused, ServerUnreachable, ServerSilent, ConnectionLost, FileCannotBeOpened, DiskFull, Other };
+// - UnusableReply: an error of the client layer that only a reply it cannot read causes (an
+//   unexpected item, a column or type that is not there);
+// - Other: anything else, and every other error of the client layer itself.
+enum class TFailureKind {
+  WireNotEncrypted,
+  NoCommonLogin,
+  LoginRefused,
+  LoginBroken,
+  ServerUnreachable,
+  ServerSilent,
+  ConnectionLost,
+  FileCannotBeOpened,
+  DiskFull,
+  UnusableReply,
+  Other
+};
 TFailureKind ClassifyFailure(const TStatusCodes& codes);
 TFailureKind ClassifyFailure(const EIBError& error);
 

@@ -136,6 +136,12 @@ std::string BuildDatabaseParamBlock(const TStringList& params) {
       block.Text(isc_dpb_utf8_filename, {}, item.name);
       continue;
     }
+    // Another later one: the client library's own configuration for this connection, as
+    // firebird.conf lines (its wire and login rules).
+    if (item.key == "config") {
+      block.Text(isc_dpb_config, item.value, item.name);
+      continue;
+    }
     const int code = FindParamCode(item.key, DatabaseParamNames);
     if (code == 0) RaiseClientError(ceDPBConstantUnknown, {item.name});
     const auto c = static_cast<std::uint8_t>(code);

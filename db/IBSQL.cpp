@@ -4,6 +4,7 @@
 #include "db/IBSQL.h"
 
 #include "db/IBErrorCodes.h"
+#include "db/IBInfoReply.h"
 #include "db/IBIntf.h"
 #include "db/IBMarkers.h"
 #include "db/IBStatus.h"
@@ -140,11 +141,9 @@ void TIBSQL::PrepareStatement() {
     const ISC_SCHAR item[] = {isc_info_sql_stmt_type};
     std::array<ISC_SCHAR, 8> answer{};
     Call(api.isc_dsql_sql_info(StatusVector(), &handle_, sizeof item, item, answer.size(), answer.data()), true);
-    if (answer[0] != isc_info_sql_stmt_type) RaiseClientError(0);
-    const int length = static_cast<int>(api.isc_vax_integer(answer.data() + 1, 2));
-    // A length that runs past the answer is as malformed as a wrong item.
-    if (length < 1 || length > 4) RaiseClientError(0);
-    statementType_ = static_cast<int>(api.isc_vax_integer(answer.data() + 3, static_cast<short>(length)));
+    const std::optional<int> type = ReadStatementTypeReply(std::string_view(answer.data(), answer.size()));
+    if (!type) RaiseClientError(0);
+    statementType_ = *type;
 
     bool params = false, columns = false;
     switch (statementType_) {
@@ -305,7 +304,10 @@ int TIBSQL::AffectedRows() {
   const ISC_SCHAR item[] = {isc_info_sql_records};
   std::array<ISC_SCHAR, 1049> answer{};
   Call(api.isc_dsql_sql_info(StatusVector(), &handle_, sizeof item, item, answer.size(), answer.data()), true);
-  if (answer[0] != isc_info_sql_records) return -1;
-  const int offset = statementType_ == SQLInsert ? 27 : statementType_ == SQLUpdate ? 6 : 13;
-  return static_cast<int>(api.isc_vax_integer(answer.data() + offset, 4));
+  const std::optional<TRecordCounts> counts = ReadRecordCountsReply(std::string_view(answer.data(), answer.size()));
+  if (!counts) return -1;
+  const std::int64_t rows = statementType_ == SQLInsert   ? counts->inserted
+                            : statementType_ == SQLUpdate ? counts->updated
+                                                          : counts->deleted;
+  return static_cast<int>(rows);
 }

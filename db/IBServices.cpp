@@ -24,8 +24,9 @@ struct TServiceParamName {
   TServiceParamKind kind;
 };
 
-// The login and the two waits of the connection travel in this block; the other published
-// names are known but refused. "utf8_filename" marks every text of this connection, its start
+// The login, the two waits and the client library's own rules for the connection ("config":
+// firebird.conf lines such as its wire and login rules) travel in this block; the other
+// published names are known but refused. "utf8_filename" marks every text of this connection, its start
 // requests included, as UTF-8, so that the client library converts nothing by the process's
 // locale. "connect_timeout" bounds, in seconds, how long the client library waits for the
 // server to take up the connection (its own default is 180 s); "dummy_packet_interval" has it
@@ -42,6 +43,7 @@ constexpr TServiceParamName ServiceParamNames[] = {
     {"verbose", isc_spb_verbose, TServiceParamKind::Refused},
     {"options", isc_spb_options, TServiceParamKind::Refused},
     {"connect_timeout", isc_spb_connect_timeout, TServiceParamKind::Number},
+    {"config", isc_spb_config, TServiceParamKind::Text},
     {"dummy_packet_interval", isc_spb_dummy_packet_interval, TServiceParamKind::Number},
     {"sql_role_name", isc_spb_sql_role_name, TServiceParamKind::Refused},
 };

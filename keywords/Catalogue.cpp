@@ -216,6 +216,7 @@ std::int32_t TCatalogue::RegisterKeyword(const std::string& word, std::int32_t p
 void TCatalogue::Connect(const TDatabaseLocation& database, const TLogin& login) {
   firstFailure_ = nullptr;
   dhaupt_.SetDatabaseName(database.AttachName());
+  ApplyConnectionRules(dhaupt_.Params(), database);
   dhaupt_.Params().Add("user_name=" + login.name);
   dhaupt_.Params().Add("password=" + login.password);
   dhaupt_.SetConnected(true);

@@ -107,6 +107,8 @@ int WriteAll(int fd, const std::string& data) {
   return 0;
 }
 
+}  // namespace
+
 // Gives the new file (fd) what the old one had: owner and group first (a change of owner
 // clears the set-id bits), then the mode, then the access-control entries.
 int TakeOverAccess(int fd, const std::string& old, const struct stat& st) {
@@ -121,6 +123,8 @@ int TakeOverAccess(int fd, const std::string& old, const struct stat& st) {
   // A file system without entries has nothing to carry over: the mode said it all.
   return err == ENOTSUP ? 0 : err;
 }
+
+namespace {
 
 int WriteInPlace(const std::string& file, const std::string& data) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
@@ -230,6 +234,21 @@ int WriteProfileString(const std::string& file, const std::string& section,
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err) ::unlink(temp.c_str());
+  return err;
+}
+
+int AppendLikeFile(const std::string& file, const std::string& model, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int err = 0;
+  struct stat st {};
+  if (::stat(model.c_str(), &st) == 0) {
+    err = TakeOverAccess(fd, model, st);
+    // A caller who may not give the file away keeps writing to its own.
+    if (err == EPERM) err = 0;
+  }
+  if (!err) err = WriteAll(fd, text);
+  if (::close(fd) != 0 && !err) err = errno;
   return err;
 }
 

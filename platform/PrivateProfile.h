@@ -8,6 +8,8 @@
 // owner (not root) writes it in place instead.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace platform {
@@ -25,5 +27,14 @@ int WriteProfileString(const std::string& file, const std::string& section,
 
 // Longest value a read returns.
 inline constexpr size_t kProfileValueMax = 2047;
+
+// Gives the open file `fd` the owner, group, mode and access-control entries of `model`
+// (whose stat is `st`); 0 or an errno value. Only root may give a file another owner.
+int TakeOverAccess(int fd, const std::string& model, const struct stat& st);
+
+// Appends `text` to `file`, creating it when missing, and gives it the protection of
+// `model` when that exists (mode 0644 otherwise, as a new state file gets it); 0 or an
+// errno value. A link is not followed: the file is the program folder's own.
+int AppendLikeFile(const std::string& file, const std::string& model, const std::string& text);
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-# Shared by the scripts: the way to root, the local server's address and pid file, the
+# Shared by the scripts: the way to root, the local servers' addresses and pid files, the
 # administrator's login, and the preparation of run.sh and test.sh (install, start the
 # server, configure and build).
 # shellcheck shell=bash
@@ -9,6 +9,12 @@ top=$(cd "$here/.." && pwd)
 fb_port=3050
 fb_run_dir=/run/firebird3.0
 fb_pidfile=$fb_run_dir/firebird.pid
+
+# The second test server, Debian 13's Firebird 4, as fb4-server.sh prepares, starts and stops
+# it: its root folder lives outside every clone, so later runs and CI reuse it.
+fb4_root=/var/lib/qorsetup-test/trixie-fb4
+fb4_port=3054
+fb4_pidfile=/run/qorsetup-fb4.pid
 
 # as_root COMMAND...: runs COMMAND as root, through sudo for an ordinary user. sudo asks for
 # a password only on a terminal: under a test runner it fails at once instead of waiting.
@@ -39,12 +45,18 @@ prepare_preset() {
   (cd "$top" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}")
 }
 
-# The administrator password the Firebird package set: the one value ISC_PASSWORD of its
-# root-only file (shell syntax), read, never run.
-admin_password() {
-  as_root sed -n 's/^ISC_PASSWORD=//p' /etc/firebird/3.0/SYSDBA.password |
+# isc_password FILE: the one value ISC_PASSWORD of a Firebird package's root-only password
+# file (shell syntax), read, never run.
+isc_password() {
+  as_root sed -n 's/^ISC_PASSWORD=//p' "$1" |
     sed -e 's/^"\(.*\)"$/\1/' -e "s/^'\(.*\)'\$/\1/" | tail -n 1
 }
+
+# The administrator password the Firebird 3 package set.
+admin_password() { isc_password /etc/firebird/3.0/SYSDBA.password; }
+
+# The administrator password the Firebird 4 package set inside its root folder.
+fb4_admin_password() { isc_password "$fb4_root/etc/firebird/4.0/SYSDBA.password"; }
 
 # export_admin_login: the administrator's login as QOR_FB_USER/QOR_FB_PASSWORD, which the
 # tests read (SYSDBA and the package's password unless already set). Only ever in the

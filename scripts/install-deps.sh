@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs from Debian everything the build, the tests and the local Firebird server need.
+# Installs from Debian everything the build, the tests and the local Firebird servers need.
 # Idempotent: packages already present are left alone. Runs as root or through sudo.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+  debootstrap
   fonts-liberation2 fontconfig
   xvfb xauth x11-xserver-utils xdotool
   iproute2 procps

@@ -7,6 +7,13 @@ prepare
 
 export_admin_login
 
+# The second real server: Firebird 4 of Debian 13 in a root folder of its own (built once per
+# machine), on 127.0.0.1:3054, for the tests of a server over the network.
+"$here/fb4-server.sh" prepare
+"$here/fb4-server.sh" start
+QOR_FB4_PASSWORD=$(fb4_admin_password)
+export QOR_FB4_PASSWORD
+
 cd "$top/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@" </dev/null
 

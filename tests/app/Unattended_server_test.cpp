@@ -304,6 +304,8 @@ TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {
 
   std::set<std::string> filesAfter = FilesBelow(folder);
   filesAfter.erase("database.ini");
+  // Every run that started appends to its log (RunLog_server_test); a wrong call runs nothing.
+  if (filesAfter.erase("setup.log") > 0) EXPECT_NE(r.status, 2);
   std::set<std::string> filesExpected = filesBefore;
   filesExpected.erase("database.ini");
   switch (c.placed) {

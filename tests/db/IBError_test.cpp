@@ -122,6 +122,8 @@ void PrintTo(const KindCase& c, std::ostream* os) { *os << c.label; }
 // The vectors as the server sends them (network errors come with isc_network_error first).
 const KindCase kKindCases[] = {
     {"login_refused", {isc_arg_gds, isc_login}, TFailureKind::LoginRefused},
+    {"wire_encryption_refused", {isc_arg_gds, isc_wirecrypt_incompatible}, TFailureKind::WireNotEncrypted},
+    {"no_login_method_in_common", {isc_arg_gds, isc_login_error}, TFailureKind::NoCommonLogin},
     {"connect_rejected_after_the_timeout", {isc_arg_gds, isc_connect_reject}, TFailureKind::ServerSilent},
     {"rejected_connect_with_a_network_code", {isc_arg_gds, isc_net_read_err, isc_arg_gds, isc_connect_reject},
      TFailureKind::ServerSilent},
@@ -189,7 +191,13 @@ const KindCase kKindCases[] = {
     {"a_number_is_no_code", {isc_arg_gds, isc_random, isc_arg_number, isc_login}, TFailureKind::Other},
     {"empty_vector", {}, TFailureKind::Other},
     // The order of the kinds decides.
-    {"login_before_the_network", {isc_arg_gds, isc_network_error, isc_arg_gds, isc_login},
+    // A refusal is the login code alone; with anything else the exchange broke on the way.
+    {"login_with_the_network_is_broken", {isc_arg_gds, isc_network_error, isc_arg_gds, isc_login},
+     TFailureKind::LoginBroken},
+    {"login_with_a_plugins_error_is_broken",
+     {isc_arg_gds, isc_login, isc_arg_gds, isc_random, isc_arg_string, Text("Libtommath error code -3")},
+     TFailureKind::LoginBroken},
+    {"login_with_a_warning_is_refused", {isc_arg_gds, isc_login, isc_arg_warning, isc_random},
      TFailureKind::LoginRefused},
     {"lost_before_unreachable", {isc_arg_gds, isc_net_connect_err, isc_arg_gds, isc_conn_lost},
      TFailureKind::ConnectionLost},
@@ -211,12 +219,17 @@ TEST_P(ClassifyFailureTest, KindByEngineCodes) {
 INSTANTIATE_TEST_SUITE_P(Vectors, ClassifyFailureTest, testing::ValuesIn(kKindCases),
                          [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
 
-TEST(ClassifyFailure, TheLayersOwnErrorsAreOther) {
-  try {
-    RaiseClientError(ceDatabaseClosed);
-    ADD_FAILURE() << "no exception";
-  } catch (const EIBError& e) {
-    EXPECT_EQ(ClassifyFailure(e), TFailureKind::Other);
+// The layer's own errors: those only a reply can cause are an unusable reply, the rest other.
+TEST(ClassifyFailure, TheLayersOwnErrors) {
+  const std::pair<int, TFailureKind> cases[] = {
+      {ceDatabaseClosed, TFailureKind::Other},           {ceNameTooLong, TFailureKind::Other},
+      {ceOutputBufferUnexpected, TFailureKind::UnusableReply}, {ceFieldNotFound, TFailureKind::UnusableReply},
+      {ceUnknownSQLDataType, TFailureKind::UnusableReply},     {0, TFailureKind::UnusableReply},
+  };
+  for (const auto& [code, kind] : cases) {
+    SCOPED_TRACE(code);
+    const EIBClientError error(code, 0, "Text");
+    EXPECT_EQ(ClassifyFailure(static_cast<const EIBError&>(error)), kind);
   }
 }
 

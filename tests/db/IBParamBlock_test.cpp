@@ -98,6 +98,9 @@ TEST(DatabaseParamBlock, Bytes) {
       {"the UTF-8 marker goes without its value, in list order",
        {"utf8_filename=", "user_name=J\xC3\xBCrgen", "isc_dpb_UTF8_FILENAME=whatever"},
        Bytes({0x01, 0x4D, 0x00, 0x1C, 0x07}) + "J\xC3\xBCrgen" + Bytes({0x4D, 0x00})},
+      // isc_dpb_config (87) of ibase.h: the client library's own rules, as text.
+      {"the connection's rules as config text", {"config=WireCrypt = Required"},
+       Bytes({0x01, 0x57, 0x14}) + "WireCrypt = Required"},
       {"255 bytes still fit the length byte", {"user_name=" + long255},
        Bytes({0x01, 0x1C, 0xFF}) + long255},
   };

@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"WaitsAsFourByteNumbers",
                   {"user_name=a", "connect_timeout=15", "ISC_SPB_DUMMY_PACKET_INTERVAL=300"},
                   Bytes({2, 2, 28, 1, 'a', 57, 4, 15, 0, 0, 0, 58, 4, 0x2C, 0x01, 0, 0})},
+        // isc_spb_config (123) of ibase.h: the client library's own rules, as text.
+        BlockCase{"RulesAsConfigText", {"config=AuthClient = Srp"}, Bytes({2, 2, 123, 16}) + "AuthClient = Srp"},
         BlockCase{"DbNameRefused", {"db_name=x"}, "", ceSPBConstantNotSupported},
         BlockCase{"RoleRefused", {"user_name=a", "isc_spb_sql_role_name=r"}, "", ceSPBConstantNotSupported},
         BlockCase{"UnknownName", {"lc_ctype=WIN1252"}, "", ceSPBConstantUnknown},

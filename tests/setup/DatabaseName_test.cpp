@@ -1,6 +1,8 @@
 // The typed database name read into where the database lives and how to reach it.
 #include "app/DatabaseName.h"
 
+#include "db/IBStrings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +52,46 @@ TEST(LocateDatabase, ReadsLocalFilesAndServerNames) {
     EXPECT_EQ(location.server, c.server);
     EXPECT_EQ(location.path, c.path);
     EXPECT_EQ(ServerDatabaseName(c.typed), c.attach);
+  }
+}
+
+// Over a network a connection must be encrypted and log in by SRP; the local server, named
+// "localhost" as the setup names it for a local file, keeps the client library's defaults,
+// and so does any server the operator explicitly allowed.
+TEST(ConnectionRules, NetworkServersOnlyAndNotWhenAllowed) {
+  const struct {
+    const char* typed;
+    bool network;
+  } cases[] = {
+      {"/srv/qor.gdb", false},
+      {"localhost:/var/lib/firebird/3.0/data/qor.fdb", false},
+      {"LocalHost:/srv/qor.fdb", false},
+      {"fotoserver:/srv/qor.fdb", true},
+      {"fotoserver/3051:/srv/qor.fdb", true},
+      // An address may be a forward to another machine: only the name localhost is trusted.
+      {"127.0.0.1/3054:/srv/qor.fdb", true},
+      {"[::1]:/srv/qor.fdb", true},
+      {"localhost/3051:/srv/qor.fdb", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TDatabaseLocation location = LocateDatabase(c.typed);
+    EXPECT_EQ(location.OverNetwork(), c.network);
+    const std::string rules = location.ConnectionRules();
+    if (c.network) {
+      EXPECT_NE(rules.find("WireCrypt = Required"), std::string::npos);
+      EXPECT_NE(rules.find("AuthClient = Srp256, Srp"), std::string::npos);
+      EXPECT_EQ(rules.find("Legacy"), std::string::npos);
+    } else {
+      EXPECT_EQ(rules, "");
+    }
+    // The line in a connection's parameters, in place of an earlier one.
+    TStringList params{"user_name=SYSDBA", "config=stale"};
+    ApplyConnectionRules(params, location);
+    EXPECT_EQ(params.IndexOfName("config") >= 0, c.network);
+    if (c.network) EXPECT_EQ(params.Values("config"), rules);
+    location.insecureAllowed = true;
+    EXPECT_EQ(location.ConnectionRules(), "");
   }
 }
 

@@ -28,8 +28,10 @@ const std::vector<ISC_STATUS> kDiskFull = {isc_arg_gds, isc_io_error, isc_arg_gd
 const std::vector<ISC_STATUS> kOpenRefused = {isc_arg_gds, isc_io_error, isc_arg_gds, isc_io_open_err};
 const std::vector<ISC_STATUS> kNoPermission = {isc_arg_gds, isc_no_priv, isc_arg_string, Text("UPDATE")};
 const std::vector<ISC_STATUS> kOther = {isc_arg_gds, isc_dsql_error};
+const std::vector<ISC_STATUS> kLoginBroken = {isc_arg_gds, isc_login, isc_arg_gds, isc_random, isc_arg_string,
+                                              Text("Libtommath error code -3")};
 
-enum class Ctx { AdminLocal, AdminRemote, AppUserLocal, FileHere, FileElsewhere, NoFile, NotOpening };
+enum class Ctx { AdminLocal, AdminRemote, NetworkRules, AppUserLocal, FileHere, FileElsewhere, NoFile, NotOpening };
 
 TFailureContext Context(Ctx which) {
   TFailureContext c;
@@ -41,6 +43,10 @@ TFailureContext Context(Ctx which) {
       break;
     case Ctx::AdminRemote:
       c.server = "fotoserver/3051";
+      break;
+    case Ctx::NetworkRules:
+      c.server = "fotoserver/3051";
+      c.networkRules = true;
       break;
     case Ctx::AppUserLocal:
       c.login = TFailureContext::Login::ApplicationUser;
@@ -88,6 +94,17 @@ const Case kCases[] = {
     {"rights_inside_the_database", kNoPermission, Ctx::NotOpening, {}},
     {"open_refused_after_the_open", kOpenRefused, Ctx::NotOpening, {}},
     {"anything_else", kOther, Ctx::AdminLocal, {}},
+    // A login that broke on the way blames neither the password nor QOR.
+    {"admin_login_broken", kLoginBroken, Ctx::AdminRemote, {"„fotoserver/3051“", "unterwegs gestört", "Netzwerk"}},
+    {"app_user_login_broken", kLoginBroken, Ctx::AppUserLocal, {"unterwegs gestört"}},
+    // What a server lacks for the network's rules, and what its administrator can change.
+    {"wire_not_encrypted", {isc_arg_gds, isc_wirecrypt_incompatible}, Ctx::NetworkRules,
+     {"„fotoserver/3051“ verschlüsselt die Verbindung nicht", "WireCrypt = Enabled", "--allow-insecure-server"}},
+    {"legacy_login_only", {isc_arg_gds, isc_login_error}, Ctx::NetworkRules,
+     {"„fotoserver/3051“ bietet keine Anmeldung über SRP", "AuthServer", "kein Passwort gesendet",
+      "--allow-insecure-server"}},
+    {"no_common_login_without_the_rules", {isc_arg_gds, isc_login_error}, Ctx::AdminLocal,
+     {"kein gemeinsames Anmeldeverfahren"}},
 };
 
 class OperatorSentenceTest : public testing::TestWithParam<Case> {};
@@ -101,10 +118,13 @@ TEST_P(OperatorSentenceTest, CodesAndContextChooseTheSentence) {
   } else {
     for (const char* part : c.parts) EXPECT_NE(sentence.find(part), std::string::npos) << sentence;
   }
-  // The failure text: the sentence, a line break, the server's text; the server's text alone
-  // without a sentence.
+  for (const char* forbidden : {"Name oder Passwort", "zurücksetzen"})
+    if (ClassifyFailure(codes) != TFailureKind::LoginRefused) EXPECT_EQ(sentence.find(forbidden), std::string::npos);
+  // The failure text: the sentence (the one for no known cause when there is none), a line
+  // break, the server's text.
   const EIBInterBaseError error(-902, static_cast<int>(codes.FirstEngine()), "server text", codes);
-  EXPECT_EQ(ExplainFailure(error, Context(c.context)), sentence.empty() ? "server text" : sentence + "\nserver text");
+  EXPECT_EQ(ExplainFailure(error, Context(c.context)),
+            (sentence.empty() ? std::string(kNoKnownCause) : sentence) + "\nserver text");
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, OperatorSentenceTest, testing::ValuesIn(kCases),
@@ -116,6 +136,42 @@ TEST(ExplainFailure, TheClientLayersOwnErrorKeepsItsText) {
     ADD_FAILURE() << "no exception";
   } catch (const EIBError& e) {
     EXPECT_EQ(ExplainFailure(e, Context(Ctx::FileHere)), e.Message());
+  }
+}
+
+// What a spoilt reply leaves: the layer's own text or the library's, or none at all, never
+// stands alone; the first line is German.
+TEST(ExplainFailure, EveryFailureBeginsWithASentence) {
+  struct Seen {
+    const char* label;
+    int clientCode;  // -1: a server error
+    std::vector<ISC_STATUS> words;
+    const char* text;
+    const char* sentencePart;
+  } cases[] = {
+      {"unknown_code", -1, {isc_arg_gds, 131072}, "unknown ISC error 131072", "nicht zuordnen"},
+      {"clumplets", -1, {isc_arg_gds, isc_random}, "Invalid clumplet buffer structure: buffer end before end of clumplet",
+       "nicht zuordnen"},
+      {"deadlock", -1, {isc_arg_gds, isc_deadlock}, "deadlock", "nicht zuordnen"},
+      {"no_text", -1, {isc_arg_gds, isc_random}, "", "nicht zuordnen"},
+      {"unexpected_output", ceOutputBufferUnexpected, {}, "Unerwarteter Wert für Ausgabepuffer", "nicht verwenden"},
+      {"field_zero", ceFieldNotFound, {}, "Feld \"0\" konnte nicht gefunden werden", "nicht verwenden"},
+  };
+  for (const Seen& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string explained;
+    if (c.clientCode >= 0) {
+      explained = ExplainFailure(EIBClientError(c.clientCode, 0, c.text), Context(Ctx::AdminRemote));
+    } else {
+      const TStatusCodes codes = Codes(c.words);
+      explained = ExplainFailure(EIBInterBaseError(-902, static_cast<int>(codes.FirstEngine()), c.text, codes),
+                                 Context(Ctx::AdminRemote));
+    }
+    const std::string first = explained.substr(0, explained.find('\n'));
+    EXPECT_NE(first.find(c.sentencePart), std::string::npos) << explained;
+    EXPECT_NE(first.find("Prüfen Sie das Netzwerk"), std::string::npos) << explained;
+    const std::string rest = explained.substr(first.size() + 1);
+    EXPECT_EQ(rest, *c.text ? std::string(c.text) : std::string("(Der Server hat keinen Text dazu gegeben.)"));
   }
 }
 

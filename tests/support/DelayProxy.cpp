@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -45,6 +46,8 @@ struct Link {
   End client, server;
   bool clientSpoke = false;  // data from the client since the server last sent any
   bool broken = false;
+  bool stalled = false;      // a hostile link stopped answering on it: nothing moves any more
+  bool closeAfterFlush = false;  // a hostile link cut the reply: close once it is written
 };
 
 void NoDelay(int fd) {
@@ -73,6 +76,33 @@ bool Flush(End& e, Clock::time_point now) {
     e.pending.pop_front();
   }
   return true;
+}
+
+// Spoils one reply as the fault says; returns what to relay. Stall and Cut mark the link.
+std::string Spoil(DelayProxy::Fault fault, std::uint32_t seed, std::string data, Link& link) {
+  std::mt19937 draw(seed);
+  const auto at = [&](std::size_t size) { return size == 0 ? 0 : static_cast<std::size_t>(draw() % size); };
+  switch (fault) {
+    case DelayProxy::Fault::None:
+      break;
+    case DelayProxy::Fault::FlipBit: {
+      const std::size_t byte = at(data.size());
+      if (!data.empty()) data[byte] = static_cast<char>(data[byte] ^ (1 << (draw() % 8)));
+      break;
+    }
+    case DelayProxy::Fault::Cut:
+      data.resize(at(data.size()));
+      link.closeAfterFlush = true;
+      break;
+    case DelayProxy::Fault::Garble:
+      for (char& c : data) c = static_cast<char>(draw() & 0xFF);
+      break;
+    case DelayProxy::Fault::Stall:
+      data.resize(at(data.size()));
+      link.stalled = true;
+      break;
+  }
+  return data;
 }
 
 }  // namespace
@@ -116,10 +146,16 @@ void DelayProxy::Freeze(bool frozen) {
 }
 
 DelayProxy::Counts DelayProxy::Read() const {
-  return {turns_.load(), toServer_.load(), toClient_.load(), connections_.load()};
+  return {faults_.load(), turns_.load(), toServer_.load(), toClient_.load(), connections_.load()};
+}
+
+std::string DelayProxy::Recorded() const {
+  const std::lock_guard<std::mutex> guard(recordedLock_);
+  return recorded_;
 }
 
 void DelayProxy::Reset() {
+  faults_ = 0;
   turns_ = 0;
   toServer_ = 0;
   toClient_ = 0;
@@ -144,7 +180,7 @@ void DelayProxy::Serve() {
     // Frozen, the connections are not even watched: a hang-up stays unnoticed, as on a dead link.
     for (auto& l : links)
       for (End* e : {&l->client, &l->server}) {
-        if (e->fd < 0 || frozen) continue;
+        if (e->fd < 0 || frozen || (l->stalled && e->pending.empty())) continue;
         short events = 0;
         if (!e->readEof) events |= POLLIN;
         if (Due(*e, now)) events |= POLLOUT;
@@ -187,7 +223,7 @@ void DelayProxy::Serve() {
     for (std::size_t i = 2; i < fds.size(); ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       auto [l, from] = owners[i - 2];
-      if (l->broken || from->readEof) continue;
+      if (l->broken || from->readEof || l->stalled || l->closeAfterFlush) continue;
       End& to = from == &l->client ? l->server : l->client;
       const ssize_t n = ::recv(from->fd, buffer, sizeof buffer, 0);
       if (n > 0) {
@@ -199,7 +235,16 @@ void DelayProxy::Serve() {
           if (l->clientSpoke) ++turns_;
           l->clientSpoke = false;
         }
-        if (to.fd >= 0) to.pending.push_back({got + halfTrip, std::string(buffer, static_cast<std::size_t>(n))});
+        std::string data(buffer, static_cast<std::size_t>(n));
+        if (options_.record) {
+          const std::lock_guard<std::mutex> guard(recordedLock_);
+          recorded_ += data;
+        }
+        if (from == &l->server && options_.fault != Fault::None && ++replies_ == options_.faultAtReply) {
+          data = Spoil(options_.fault, options_.seed, std::move(data), *l);
+          ++faults_;
+        }
+        if (to.fd >= 0) to.pending.push_back({got + halfTrip, std::move(data)});
       } else if (n == 0) {
         from->readEof = true;
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -214,7 +259,10 @@ void DelayProxy::Serve() {
           if (e->fd < 0 || l->broken) continue;
           if (!Flush(*e, writeTime)) l->broken = true;
         }
+        // A cut reply ends the connection once its part is written.
+        if (l->closeAfterFlush && l->client.pending.empty()) l->broken = true;
         // A close from one end reaches the other once the data before it has.
+        if (l->stalled) continue;
         for (auto [from, to] : {std::pair{&l->client, &l->server}, std::pair{&l->server, &l->client}})
           if (from->readEof && to->fd >= 0 && to->pending.empty() && !to->shut) {
             ::shutdown(to->fd, SHUT_WR);

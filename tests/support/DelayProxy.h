@@ -11,25 +11,39 @@
 // Freeze() stops it moving bytes while keeping every connection open, as a network that
 // drops all packets does; a proxy frozen from the start accepts connections and never
 // answers (it does not even connect them to the target).
+//
+// A hostile link: with a fault set, one reply (the faultAtReply-th chunk the server sends,
+// counted over every connection from 1) is spoilt, at places drawn from `seed`: one bit
+// flipped, the reply cut short and the connection closed, the reply replaced by random bytes,
+// or the reply's first part delivered and then nothing more on that connection, as from a
+// server that stops answering mid-reply. Everything else passes as it is.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace fbenv {
 
 class DelayProxy {
 public:
+  enum class Fault { None, FlipBit, Cut, Garble, Stall };
   struct Options {
     int targetPort = 3050;
     int roundTripMs = 0;  // added per turn: half on the way to the server, half on the way back
     int maxConnections = 64;
     std::chrono::seconds lifetime{900};
     bool frozen = false;
+    Fault fault = Fault::None;
+    int faultAtReply = 1;
+    std::uint32_t seed = 0;
+    bool record = false;  // keep every byte relayed, both ways, for Recorded()
   };
   struct Counts {
+    std::int64_t faults = 0;  // replies spoilt (0 or 1)
     std::int64_t turns = 0;
     std::int64_t bytesToServer = 0;
     std::int64_t bytesToClient = 0;
@@ -45,6 +59,8 @@ public:
 
   int Port() const { return port_; }
   Counts Read() const;
+  // Every byte relayed so far, as it crossed the link (record set).
+  std::string Recorded() const;
   void Reset();  // counts back to 0 (connections in flight keep going)
   void Freeze(bool frozen);
   void Stop();  // ends the serving thread; idempotent
@@ -59,7 +75,10 @@ private:
   int port_ = 0;
   std::atomic<bool> running_{true};
   std::atomic<bool> frozen_{false};
-  std::atomic<std::int64_t> turns_{0}, toServer_{0}, toClient_{0}, connections_{0};
+  std::atomic<std::int64_t> turns_{0}, toServer_{0}, toClient_{0}, connections_{0}, faults_{0};
+  std::int64_t replies_ = 0;  // chunks from the server so far (the serving thread's)
+  mutable std::mutex recordedLock_;
+  std::string recorded_;
   std::thread thread_;
 };
 

@@ -135,3 +135,80 @@ TEST(DelayProxy, RefusesConnectionsBeyondItsLimitAndStopsAfterItsLifetime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sends `message` and reads what comes back within `ms`, and whether the proxy closed.
+struct Echoed {
+  std::string bytes;
+  bool closed = false;
+};
+Echoed Exchange(int fd, const std::string& message, int ms) {
+  EXPECT_EQ(::send(fd, message.data(), message.size(), 0), static_cast<ssize_t>(message.size()));
+  Echoed e;
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      e.closed = true;
+      break;
+    }
+    e.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (e.bytes.size() >= message.size()) break;
+  }
+  return e;
+}
+
+int BitsApart(const std::string& a, const std::string& b) {
+  int bits = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) bits += __builtin_popcount(static_cast<unsigned char>(a[i] ^ b[i]));
+  return bits;
+}
+
+}  // namespace
+
+// Each fault spoils exactly the reply it is set for; the replies before it pass unchanged.
+TEST(DelayProxy, AHostileLinkSpoilsTheReplyItIsSetFor) {
+  EchoServer echo;
+  const std::string first = "die erste Antwort bleibt heil";
+  const std::string second(200, 'x');
+  using Fault = fbenv::DelayProxy::Fault;
+  for (Fault fault : {Fault::FlipBit, Fault::Cut, Fault::Garble, Fault::Stall}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    fbenv::DelayProxy proxy({.targetPort = echo.Port(), .fault = fault, .faultAtReply = 2, .seed = 7});
+    const int fd = ConnectLoopback(proxy.Port());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Exchange(fd, first, 5000).bytes, first);
+    const Echoed spoilt = Exchange(fd, second, fault == Fault::Stall || fault == Fault::Cut ? 1000 : 5000);
+    switch (fault) {
+      case Fault::FlipBit:
+        ASSERT_EQ(spoilt.bytes.size(), second.size());
+        EXPECT_EQ(BitsApart(spoilt.bytes, second), 1);
+        break;
+      case Fault::Cut:
+        EXPECT_TRUE(spoilt.closed);
+        EXPECT_LT(spoilt.bytes.size(), second.size());
+        EXPECT_EQ(second.compare(0, spoilt.bytes.size(), spoilt.bytes), 0);
+        break;
+      case Fault::Garble:
+        ASSERT_EQ(spoilt.bytes.size(), second.size());
+        EXPECT_GT(BitsApart(spoilt.bytes, second), 100);
+        break;
+      case Fault::Stall:
+        EXPECT_FALSE(spoilt.closed);
+        EXPECT_LT(spoilt.bytes.size(), second.size());
+        EXPECT_EQ(second.compare(0, spoilt.bytes.size(), spoilt.bytes), 0);
+        // Nothing more comes on it, not even for a further request.
+        EXPECT_EQ(Exchange(fd, "mehr", 300).bytes, "");
+        break;
+      case Fault::None:
+        break;
+    }
+    EXPECT_EQ(proxy.Read().faults, 1);
+    ::close(fd);
+  }
+}
