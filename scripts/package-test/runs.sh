@@ -55,8 +55,14 @@ runs_without_window() {
     fail_run "Die Platzierung durch den Server meldet ihre Schritte nicht."
   [ "$(stat -c '%U' "$served")" = firebird ] || fail "$served gehört $(stat -c '%U' "$served"), nicht dem Server."
   grep -qx "DATABASE=localhost:$served" "$ini" || fail "$ini nennt die Datenbank des Servers nicht: $(tr '\n' ' ' <"$ini")"
+  # The run's log beside the state file, protected as it is, without the password.
+  local log=$dir/setup.log
+  grep -qF "ohne Fenster: Ende: Setup abgeschlossen" "$log" || fail "$log hält den Lauf nicht fest."
+  [ "$(stat -c '%U:%G %a' "$log")" = "$(stat -c '%U:%G %a' "$ini")" ] ||
+    fail "$log: $(stat -c '%U:%G %a' "$log") statt wie $ini $(stat -c '%U:%G %a' "$ini")."
+  ! grep -qF -- "$ISC_PASSWORD" "$log" || fail "$log enthält das Administratorpasswort."
   drop_served
-  rm -f "$ini"
+  rm -f "$ini" "$log"
   nothing_placed "Die Platzierung durch den Server"
 
   # As root through pkexec or sudo, whose locale is often C: the program's German texts and
