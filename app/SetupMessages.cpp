@@ -183,9 +183,8 @@ std::string FailureText(const std::string& sentence, const EIBError& error) {
 }
 
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context) {
-  // A client-layer error that no reply caused speaks for itself.
-  const TFailureKind kind = ClassifyFailure(error);
-  if (kind == TFailureKind::Other && dynamic_cast<const EIBClientError*>(&error)) return error.Message();
+  if (ClassifyFailure(error) == TFailureKind::Other && dynamic_cast<const EIBClientError*>(&error))
+    return FailureText(kClientLayerFault, error);
   return FailureText(OperatorSentence(error, context), error);
 }
 

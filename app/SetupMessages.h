@@ -35,12 +35,18 @@ inline constexpr const char* kNoKnownCause =
     "Der Firebird-Server oder die Verbindung zu ihm hat mit einem Fehler geantwortet, den das Setup nicht "
     "zuordnen kann: Prüfen Sie das Netzwerk und den Server und starten Sie das Setup dann erneut.";
 
+// The sentence before an error of the client layer itself that no reply caused: the layer's
+// own words never stand alone either.
+inline constexpr const char* kClientLayerFault =
+    "Das Setup ist an einem Fehler seiner Datenbankanbindung gescheitert; was schon erledigt ist, bleibt "
+    "erhalten. Starten Sie das Setup erneut; hilft das nicht, nennen Sie dem Support den folgenden Text:";
+
 // The failure text the operator reads: the sentence (kNoKnownCause when there is none), a
 // line break, then the error's own text, or a note that the server gave none.
 std::string FailureText(const std::string& sentence, const EIBError& error);
 
-// FailureText with the sentence the error calls for; a client-layer error that no reply
-// caused keeps its own text alone, one that a reply caused gets the sentence for it.
+// FailureText with the sentence the error calls for: a client-layer error that a reply
+// caused gets the sentence for it, one that no reply caused kClientLayerFault.
 std::string ExplainFailure(const EIBError& error, const TFailureContext& context);
 
 // How long a run waits for a server to take up a connection, in seconds: a server that does

@@ -221,8 +221,9 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
       return result;
     } catch (const EIBClientError& e) {
       // What no step explained still begins with a German sentence: a reply the layer could
-      // not read, or a server failure of no known kind.
-      if (ClassifyFailure(e) != TFailureKind::UnusableReply) throw;
+      // not read, the layer's own fault, or a server failure of no known kind.
+      if (ClassifyFailure(e) != TFailureKind::UnusableReply)
+        throw ESetupError(FailureText(kClientLayerFault, e), FailureKindName(TFailureKind::Other));
       ThrowExplained(e, AdminContext(where, input));
     } catch (const EIBError& e) {
       ThrowExplained(e, AdminContext(where, input));

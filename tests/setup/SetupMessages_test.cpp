@@ -118,8 +118,11 @@ TEST_P(OperatorSentenceTest, CodesAndContextChooseTheSentence) {
   } else {
     for (const char* part : c.parts) EXPECT_NE(sentence.find(part), std::string::npos) << sentence;
   }
-  for (const char* forbidden : {"Name oder Passwort", "zurücksetzen"})
-    if (ClassifyFailure(codes) != TFailureKind::LoginRefused) EXPECT_EQ(sentence.find(forbidden), std::string::npos);
+  // Only a refused login blames the password or QOR.
+  if (ClassifyFailure(codes) != TFailureKind::LoginRefused) {
+    for (const char* forbidden : {"Name oder Passwort", "zurücksetzen"})
+      EXPECT_EQ(sentence.find(forbidden), std::string::npos) << sentence;
+  }
   // The failure text: the sentence (the one for no known cause when there is none), a line
   // break, the server's text.
   const EIBInterBaseError error(-902, static_cast<int>(codes.FirstEngine()), "server text", codes);
@@ -130,12 +133,12 @@ TEST_P(OperatorSentenceTest, CodesAndContextChooseTheSentence) {
 INSTANTIATE_TEST_SUITE_P(Failures, OperatorSentenceTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
-TEST(ExplainFailure, TheClientLayersOwnErrorKeepsItsText) {
+TEST(ExplainFailure, TheClientLayersOwnErrorNeverStandsAlone) {
   try {
     RaiseClientError(ceDatabaseClosed);
     ADD_FAILURE() << "no exception";
   } catch (const EIBError& e) {
-    EXPECT_EQ(ExplainFailure(e, Context(Ctx::FileHere)), e.Message());
+    EXPECT_EQ(ExplainFailure(e, Context(Ctx::FileHere)), std::string(kClientLayerFault) + "\n" + e.Message());
   }
 }
 
