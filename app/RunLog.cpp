@@ -35,7 +35,9 @@ std::string OneLine(const std::string& text) {
 
 TRunLog::TRunLog(std::string programFolder, std::string mode) : folder_(std::move(programFolder)), mode_(std::move(mode)) {}
 
-void TRunLog::Begin(const std::string& database) { Write("Beginn, Datenbank „" + database + "“"); }
+void TRunLog::Begin(const std::string& database, const std::string& details) {
+  Write("Beginn, Datenbank „" + database + "“" + (details.empty() ? "" : " (" + details + ")"));
+}
 
 void TRunLog::Step(const std::string& text) { Write("Schritt: " + text); }
 

@@ -18,7 +18,8 @@ public:
 
   std::string FileName() const { return folder_ + "setup.log"; }
 
-  void Begin(const std::string& database);
+  // The database as named, and what else the run was asked for.
+  void Begin(const std::string& database, const std::string& details = {});
   void Step(const std::string& text);
   // The end of the run: its outcome, or the failure's kind and the whole text the operator read.
   void Done(const std::string& outcome);

@@ -118,6 +118,26 @@ std::string ServerCannotCreate(const TFailureContext& c) {
          "/var/lib/firebird/3.0/data, und " + kClickAgain;
 }
 
+std::string ServerCannotUseName(const TFailureContext& c) {
+  return Server(c) + " kann unter dem Namen „" + c.file +
+         "“ keine Datenbank anlegen: Auf seinem System ist das kein Pfad, den er verwenden kann (ein "
+         "Linux-Server braucht einen vollständigen Pfad, der mit / beginnt), der Ordner fehlt dort, oder er darf "
+         "darin nicht schreiben. Nennen Sie einen vollständigen Pfad auf dem Server, zum Beispiel "
+         "/var/lib/firebird/3.0/data/qor.fdb, und " + kClickAgain;
+}
+
+std::string DatabaseInUse(const TFailureContext& c) {
+  return "Die Datenbank „" + c.file + "“ wird " + ServerAfter("beim", c) +
+         " gerade von einem anderen Lauf angelegt oder ist geöffnet, und er hat sie darum nicht angelegt. "
+         "Warten Sie einen Augenblick und " + kClickAgain;
+}
+
+std::string RestoreRefused(const TFailureContext& c) {
+  return Server(c) + " hat die Datenbank „" + c.file +
+         "“ nicht angelegt; was er dazu meldet, steht darunter. Prüfen Sie den Namen und den Server und " +
+         kClickAgain;
+}
+
 std::string OperatorSentence(const TStatusCodes& codes, const TFailureContext& c) {
   switch (ClassifyFailure(codes)) {
     case TFailureKind::LoginRefused:

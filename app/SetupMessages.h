@@ -68,3 +68,9 @@ std::string WithFinalFullStop(const std::string& message);
 // create it where it was asked to.
 std::string ServerCannotOpen(const TFailureContext& context);
 std::string ServerCannotCreate(const TFailureContext& context);
+
+// The restore's refusals: a name that is no path the server can use, a database another run
+// is creating or has open, and any other refusal (the server did not create the database).
+std::string ServerCannotUseName(const TFailureContext& context);
+std::string DatabaseInUse(const TFailureContext& context);
+std::string RestoreRefused(const TFailureContext& context);

@@ -210,8 +210,9 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   TDatabaseLocation where = LocateDatabase(input.database);
   where.insecureAllowed = input.allowInsecureServer;
   TRunLog log(programFolder, logMode);
-  log.Begin(input.database + " (Server " + where.server + ", " + (input.seedKeywords ? "mit" : "ohne") +
-            " Schlagwortkatalog" + (where.ConnectionRules().empty() ? "" : ", nur verschlüsselt und mit SRP") + ")");
+  log.Begin(input.database, "Server " + where.server + ", " + (input.seedKeywords ? "mit" : "ohne") +
+                                " Schlagwortkatalog" +
+                                (where.ConnectionRules().empty() ? "" : ", nur verschlüsselt und mit SRP"));
   const TRestoreOnExit unlog(log_);
   log_ = &log;
   try {
@@ -379,7 +380,11 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
       Step("Datenbank " + location.typed + " ist schon vorhanden und wird verwendet.");
       return false;
     }
-    ThrowExplained(e, context);
+    const std::string kind = FailureKindName(ClassifyFailure(e));
+    if (FailureSays(e, TFileFact::InUse)) throw ESetupError(FailureText(DatabaseInUse(context), e), kind);
+    if (FailureSays(e, TFileFact::NameUnusable)) throw ESetupError(FailureText(ServerCannotUseName(context), e), kind);
+    // Whatever else the restore reports, the server did not create the database.
+    ThrowExplained(e, context, RestoreRefused(context));
   }
   Step("Datenbank " + location.typed + " vom Server angelegt.");
   return true;

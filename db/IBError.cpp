@@ -164,6 +164,10 @@ bool FailureSays(const TStatusCodes& codes, TFileFact fact) {
     case TFileFact::NotADatabase:
       return codes.HasEngine({isc_bad_db_format}) ||
              (codes.HasEngine({isc_io_error}) && !codes.HasEngine({isc_io_open_err}) && codes.system.empty());
+    case TFileFact::NameUnusable:
+      return codes.HasEngine({isc_unavailable}) && codes.HasEngine({isc_gbak_db_create_failed});
+    case TFileFact::InUse:
+      return codes.HasEngine({isc_obj_in_use}) && codes.HasEngine({isc_gbak_db_create_failed});
   }
   return false;
 }

@@ -151,8 +151,13 @@ TFailureKind ClassifyFailure(const EIBError& error);
 // - WrongFormat: a database of an on-disk format the server does not open;
 // - NotADatabase: no Firebird database: a header the server does not know, or an
 //   input/output error without an open error or any from the operating system (the server
-//   read the file and found it too short for a header page).
-enum class TFileFact { Exists, CannotCreate, CannotOpen, NoPermission, WrongFormat, NotADatabase };
+//   read the file and found it too short for a header page);
+// - NameUnusable: a restore could not create a database under the name at all ("unavailable
+//   database": on the server's system it is no path it can use, such as a drive path given to
+//   a Linux server);
+// - InUse: a restore could not create the database because another attachment has it (another
+//   run is creating it, or has it open).
+enum class TFileFact { Exists, CannotCreate, CannotOpen, NoPermission, WrongFormat, NotADatabase, NameUnusable, InUse };
 bool FailureSays(const TStatusCodes& codes, TFileFact fact);
 bool FailureSays(const EIBError& error, TFileFact fact);
 

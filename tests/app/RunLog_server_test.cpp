@@ -39,7 +39,9 @@ TEST(RunLog, EveryRunAppendsWhatItDidAndNoPassword) {
   ASSERT_EQ(refused.status, 1) << refused.output;
   std::string text = apptest::Slurp(log);
   EXPECT_NE(text.find("qorsetup " QOR_VERSION), std::string::npos) << text;
-  EXPECT_NE(text.find("ohne Fenster: Beginn, Datenbank „" + database.Name()), std::string::npos) << text;
+  EXPECT_NE(text.find("ohne Fenster: Beginn, Datenbank „" + database.Name() + "“ (Server localhost, mit Schlagwortkatalog)"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("Fehler (Anmeldung abgelehnt): Anmeldung als Administrator"), std::string::npos) << text;
   EXPECT_NE(text.find("Your user name and password are not defined"), std::string::npos) << text;
   EXPECT_EQ(text.find(wrong), std::string::npos) << text;

@@ -148,6 +148,12 @@ const RunCase kRuns[] = {
      .args = {"--unattended", "--database", "{oldformat}"},
      .status = 1,
      .errStart = "Die Datenbank „{db}“ hat ein Speicherformat (ODS), das dieser Firebird-Server nicht öffnet"},
+    // A drive path given to this Linux server: the restore's refusal in German first.
+    {.name = "DrivePathRefusedByTheServer",
+     .args = {"--unattended", "--no-keywords", "--database", "localhost:D:\\QOR\\qor.fdb"},
+     .status = 1,
+     .errStart = "Der Firebird-Server auf diesem Rechner kann unter dem Namen „D:\\QOR\\qor.fdb“ keine Datenbank "
+                 "anlegen"},
     {.name = "NameWithLineBreakRefused",
      .args = {"--unattended", "--database", "{folder}zwei\nZeilen.gdb"},
      .status = 1,
@@ -305,7 +311,9 @@ TEST_P(UnattendedRun, ExitStatusOutputAndWhatIsLeft) {
   std::set<std::string> filesAfter = FilesBelow(folder);
   filesAfter.erase("database.ini");
   // Every run that started appends to its log (RunLog_server_test); a wrong call runs nothing.
-  if (filesAfter.erase("setup.log") > 0) EXPECT_NE(r.status, 2);
+  if (filesAfter.erase("setup.log") > 0) {
+    EXPECT_NE(r.status, 2);
+  }
   std::set<std::string> filesExpected = filesBefore;
   filesExpected.erase("database.ini");
   switch (c.placed) {

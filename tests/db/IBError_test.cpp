@@ -260,6 +260,15 @@ const FileFactCase kFileFactCases[] = {
     {"read_error_from_the_system", {isc_arg_gds, isc_io_error, isc_arg_unix, EIO}, {}},
     {"a_warning_is_not_read", {isc_arg_gds, isc_random, isc_arg_warning, isc_wrong_ods}, {}},
     {"login_says_nothing_of_the_file", {isc_arg_gds, isc_login}, {}},
+    // The restore's refusals as the service reports them.
+    {"restore_under_a_name_the_server_cannot_use",
+     {isc_arg_gds, isc_unavailable, isc_arg_gds, isc_gbak_db_create_failed, isc_arg_string, Text("D:\\QOR\\qor.fdb")},
+     {TFileFact::NameUnusable}},
+    {"restore_of_a_database_another_run_creates",
+     {isc_arg_gds, isc_no_meta_update, isc_arg_gds, isc_obj_in_use, isc_arg_string, Text("DATABASE"), isc_arg_gds,
+      isc_gbak_db_create_failed, isc_arg_string, Text("/srv/qor.fdb")},
+     {TFileFact::InUse}},
+    {"an_unavailable_database_to_open_is_no_restore", {isc_arg_gds, isc_unavailable}, {}},
     {"empty_vector", {}, {}},
 };
 
@@ -270,7 +279,7 @@ TEST_P(FailureSaysTest, FileFactsByEngineCodes) {
   const TStatusCodes codes = ReadStatusCodes(Vector(c.words).data());
   const EIBInterBaseError error(-902, static_cast<int>(codes.FirstEngine()), "text", codes);
   for (TFileFact fact : {TFileFact::Exists, TFileFact::CannotCreate, TFileFact::CannotOpen, TFileFact::NoPermission,
-                         TFileFact::WrongFormat, TFileFact::NotADatabase}) {
+                         TFileFact::WrongFormat, TFileFact::NotADatabase, TFileFact::NameUnusable, TFileFact::InUse}) {
     const bool expected = std::find(c.says.begin(), c.says.end(), fact) != c.says.end();
     EXPECT_EQ(FailureSays(codes, fact), expected) << "fact " << static_cast<int>(fact);
     EXPECT_EQ(FailureSays(error, fact), expected) << "fact " << static_cast<int>(fact);
