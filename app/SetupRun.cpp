@@ -47,16 +47,14 @@ TFailureContext AppUserContext(const TDatabaseLocation& location, const TSetupIn
   throw ESetupError(FailureText(sentence.empty() ? fallback : sentence, e), FailureKindName(ClassifyFailure(e)));
 }
 
-// Runs a server call of a step; a server error leaves as the operator's text for it, and so
-// does a client-layer error that a reply caused. The client layer's other errors keep their
-// texts.
+// Runs a server call of a step; a server error leaves as the operator's text for it. The
+// client layer's own errors go on to the run, which explains them (Run).
 template <typename Call>
 void Explained(const TFailureContext& context, Call call, const std::string& fallback = {}) {
   try {
     call();
-  } catch (const EIBClientError& e) {
-    if (ClassifyFailure(e) != TFailureKind::UnusableReply) throw;
-    ThrowExplained(e, context, fallback);
+  } catch (const EIBClientError&) {
+    throw;
   } catch (const EIBError& e) {
     ThrowExplained(e, context, fallback);
   }
@@ -217,17 +215,13 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   log_ = &log;
   try {
     try {
-      const TSetupResult result = RunSteps(input);
+      const TSetupResult result = RunSteps(input, where);
       log.Done(result == TSetupResult::AlreadyDone ? "Setup wurde schon ausgeführt" : "Setup abgeschlossen");
       return result;
-    } catch (const EIBClientError& e) {
+    } catch (const EIBError& e) {
       // What no step explained still begins with a German sentence: a reply the layer could
       // not read, the layer's own fault, or a server failure of no known kind.
-      if (ClassifyFailure(e) != TFailureKind::UnusableReply)
-        throw ESetupError(FailureText(kClientLayerFault, e), FailureKindName(TFailureKind::Other));
-      ThrowExplained(e, AdminContext(where, input));
-    } catch (const EIBError& e) {
-      ThrowExplained(e, AdminContext(where, input));
+      throw ESetupError(ExplainFailure(e, AdminContext(where, input)), FailureKindName(ClassifyFailure(e)));
     }
   } catch (const ESetupError& e) {
     log.Failed(e.Kind(), e.Message());
@@ -238,7 +232,7 @@ TSetupResult TSetupRun::Run(const TSetupInput& input) {
   }
 }
 
-TSetupResult TSetupRun::RunSteps(const TSetupInput& input) {
+TSetupResult TSetupRun::RunSteps(const TSetupInput& input, const TDatabaseLocation& location) {
   const TRunLock lock(LockFileName());
   if (lock.state() == TRunLock::State::Busy)
     throw ESetupBusy("Ein anderes QOR-Setup richtet diese Installation gerade ein (" + programFolder +
@@ -251,8 +245,6 @@ TSetupResult TSetupRun::RunSteps(const TSetupInput& input) {
                       " nicht anlegen, mit der es einen zweiten gleichzeitigen Lauf verhindert: " +
                       platform::SystemErrorText(lock.error()) + ".");
 
-  TDatabaseLocation location = LocateDatabase(input.database);
-  location.insecureAllowed = input.allowInsecureServer;
   if (const std::string refused = ControlCharacterSentence(input.database); !refused.empty())
     throw ESetupError(refused);
   if (location.kind == TDatabaseLocation::Kind::Invalid)
@@ -355,9 +347,8 @@ bool TSetupRun::PlaceOnServer(const TDatabaseLocation& location, const TSetupInp
     // The user step goes on over this login: over a network each login costs several round
     // trips. The run logs the user service out however it ends.
     users_.TakeAttachment(restore_);
-  } catch (const EIBClientError& e) {
-    if (ClassifyFailure(e) != TFailureKind::UnusableReply) throw;
-    ThrowExplained(e, context);
+  } catch (const EIBClientError&) {
+    throw;
   } catch (const EIBError& e) {
     // Something is there already: used as it is, once the server has shown it can open it.
     if (FailureSays(e, TFileFact::Exists)) {

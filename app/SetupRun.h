@@ -118,7 +118,8 @@ public:
   TSetupResult Run(const TSetupInput& input);
 
 private:
-  TSetupResult RunSteps(const TSetupInput& input);
+  // The run's steps at `location`, the database as the run read it from the input.
+  TSetupResult RunSteps(const TSetupInput& input, const TDatabaseLocation& location);
   // The real steps, which VerifyDatabase and ServerSteps start out as.
   void VerifyOnServer(const TDatabaseLocation& location, const TSetupInput& input);
   void RunServerSteps(const TDatabaseLocation& location, const TSetupInput& input);

@@ -3,14 +3,10 @@
 // proxy's faults, each at a reply and with a seed from the table). The unattended run through
 // it must end by itself within the run's bounds, never by a signal; report done only for a
 // sound setup; begin its failure in German; and one more run without the fault completes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,33 +40,11 @@ struct Ended {
 // Runs the program with the administrator's login in its environment, standard output and
 // standard error apart; a run still going after `limit` is killed (and fails the bound).
 Ended RunApart(const std::vector<std::string>& argv, const fs::path& folder, std::chrono::seconds limit) {
-  std::vector<std::string> env = fbenv::EnvironmentWith(fbenv::AdminEnvironment());
-  std::vector<std::string> args = argv;
-  const std::vector<char*> envp = fbenv::NullTerminated(env), argp = fbenv::NullTerminated(args);
   const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const auto t0 = Clock::now();
-  pid_t pid = 0;
   Ended ended;
-  if (::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    ended.wait = -1;
-    return ended;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  for (;;) {
-    if (::waitpid(pid, &ended.wait, WNOHANG) == pid) break;
-    if (Clock::now() - t0 > limit) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &ended.wait, 0);
-      break;
-    }
-    ::usleep(20000);
-  }
+  const pid_t pid = apptest::StartWithLogin(argv, out, err);
+  ended.wait = pid == 0 ? -1 : apptest::WaitAtMost(pid, limit);
   ended.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   ended.out = apptest::Slurp(out);
   ended.err = apptest::Slurp(err);

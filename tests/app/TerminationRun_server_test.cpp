@@ -5,9 +5,7 @@
 // must end by itself, with the
 // stop line and exit status 1, never by a signal (a crash, or a default action); the next
 // run, straight to the server, completes the setup.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,41 +31,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using apptest::Slurp;
-
-// Starts the program with the administrator's login in its environment, standard output and
-// standard error into `output`; returns its pid (0 when it could not start).
-pid_t Start(const std::vector<std::string>& argv, const fs::path& output) {
-  std::vector<std::string> env = fbenv::EnvironmentWith(fbenv::AdminEnvironment());
-  std::vector<std::string> argCopy = argv;
-  const std::vector<char*> envp = fbenv::NullTerminated(env), args = fbenv::NullTerminated(argCopy);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The wait status once the process ended; -1 when it was still running after `limit` (it is
-// killed then, so that nothing outlives the test).
-int WaitAtMost(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return status;
-    if (r < 0) return -1;
-    if (Clock::now() >= until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 
 struct Landing {
   int signal;
@@ -107,7 +70,7 @@ TEST(TerminationRun, EveryRequestEndsTheRunCleanlyAndTheNextRunCompletes) {
   for (const Landing& l : landings) {
     SCOPED_TRACE(testing::Message() << "signal " << l.signal << " after " << l.afterTurns << " turns");
     proxy.Reset();
-    const pid_t run = Start({program, "--unattended", "--database", throughProxy}, output);
+    const pid_t run = apptest::StartWithLogin({program, "--unattended", "--database", throughProxy}, output, output);
     ASSERT_NE(run, 0);
     if (!WaitForTurns(proxy, l.afterTurns, run, std::chrono::seconds(60))) {
       ::kill(run, SIGKILL);
@@ -122,7 +85,7 @@ TEST(TerminationRun, EveryRequestEndsTheRunCleanlyAndTheNextRunCompletes) {
       break;
     }
     ASSERT_EQ(::kill(run, l.signal), 0);
-    const int status = WaitAtMost(run, std::chrono::seconds(30));
+    const int status = apptest::WaitAtMost(run, std::chrono::seconds(30));
     const std::string text = Slurp(output);
     ASSERT_NE(status, -1) << "still running 30 s after the signal:\n" << text;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << (WCOREDUMP(status) ? " (core)" : "")
